@@ -1,0 +1,4 @@
+// Not built yet: renders nothing.
+export function FocusSession(_props: { itemId: string; onClose: () => void }) {
+  return null;
+}

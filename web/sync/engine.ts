@@ -1,0 +1,4 @@
+// Not built yet: starts nothing.
+export function startAutoSync(): () => void {
+  return () => {};
+}

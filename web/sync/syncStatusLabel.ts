@@ -1,0 +1,18 @@
+import { formatClock } from "../planner";
+import type { SyncPhase } from "./status";
+
+/** The one-line wording of a sync phase, used by the toolbar chip and the sync panel. */
+export function syncStatusLabel(phase: SyncPhase | string, lastSync: number | null): string {
+  switch (phase) {
+    case "off":
+      return "未连接";
+    case "syncing":
+      return "同步中…";
+    case "needsChoice":
+      return "等你选择";
+    case "failed":
+      return "同步出错";
+    default:
+      return lastSync ? `已同步 ${formatClock(lastSync)}` : "已连接";
+  }
+}
