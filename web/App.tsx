@@ -1,0 +1,163 @@
+import { useCallback, useEffect, useMemo, useState } from "react";
+import { AssistantPanel } from "./assistant/AssistantPanel";
+import { FocusSession } from "./focus/FocusSession";
+import { useSyncStatus } from "./sync/status";
+import { syncStatusLabel } from "./sync/syncStatusLabel";
+import { startAutoSync } from "./sync/engine";
+import { ConfirmDialog } from "./ui/ConfirmDialog";
+import { icons } from "./ui/icons";
+import { dragRegionProps, inShell, isMac, shortcutModifier } from "./ui/platform";
+import { UIContext, useClock, type ConfirmRequest } from "./ui/ui-context";
+import { EditorSheet } from "./views/editor/EditorSheet";
+import type { EditorRequest } from "./views/editor/request";
+import { IdeasPage } from "./views/ideas/IdeasPage";
+import { TodayPage } from "./views/today/TodayPage";
+import { UpdateChip } from "./views/update/UpdateChip";
+import { startUpdateTimers } from "./views/update/updateState";
+import { WeekPage } from "./views/week/WeekPage";
+
+export const appTabs = [
+  { id: "today", label: "今天" },
+  { id: "week", label: "本周" },
+  { id: "ideas", label: "想法" },
+] as const;
+
+export type AppTab = (typeof appTabs)[number]["id"];
+
+const clockIntervalMs = 15_000;
+
+const rootClass = ["app", isMac ? "is-mac" : "is-win", inShell ? "is-shell" : null]
+  .filter(Boolean)
+  .join(" ");
+
+function TabPage({ tab }: { tab: AppTab }) {
+  switch (tab) {
+    case "today":
+      return <TodayPage />;
+    case "week":
+      return <WeekPage />;
+    case "ideas":
+      return <IdeasPage />;
+  }
+}
+
+function SyncChip({ onOpen }: { onOpen: () => void }) {
+  const status = useSyncStatus();
+  return (
+    <button
+      type="button"
+      className={`sync-chip is-${status.phase}`}
+      title="同步设置在 本周 › 设置"
+      onClick={onOpen}
+    >
+      <span className="sync-dot" />
+      {syncStatusLabel(status.phase, status.lastSync)}
+    </button>
+  );
+}
+
+/** The root view: toolbar, the current tab's page and the layers above it. */
+export function App() {
+  const [tab, setTab] = useState<AppTab>("today");
+  const [editor, setEditor] = useState<EditorRequest | null>(null);
+  const [focusId, setFocusId] = useState<string | null>(null);
+  const [confirmRequest, setConfirmRequest] = useState<ConfirmRequest | null>(null);
+  const now = useClock(clockIntervalMs);
+
+  const openEditor = useCallback((request: EditorRequest | null) => setEditor(request), []);
+  const startFocus = useCallback((itemId: string | null) => setFocusId(itemId), []);
+  const confirm = useCallback((request: ConfirmRequest | null) => setConfirmRequest(request), []);
+  const closeEditor = useCallback(() => setEditor(null), []);
+  const closeFocus = useCallback(() => setFocusId(null), []);
+  const closeConfirm = useCallback(() => setConfirmRequest(null), []);
+  const showWeek = useCallback(() => setTab("week"), []);
+
+  const context = useMemo<UIContext>(
+    () => ({ now, openEditor, startFocus, confirm }),
+    [now, openEditor, startFocus, confirm],
+  );
+
+  const newItem = useCallback(() => {
+    setEditor({ kind: tab === "ideas" ? "idea" : "plan" });
+  }, [tab]);
+
+  useEffect(() => {
+    const stopSync = startAutoSync();
+    const stopUpdates = startUpdateTimers();
+    return () => {
+      stopSync();
+      stopUpdates();
+    };
+  }, []);
+
+  const overlayOpen = editor !== null || focusId !== null || confirmRequest !== null;
+  useEffect(() => {
+    const onKey = (event: KeyboardEvent) => {
+      if (!(isMac ? event.metaKey : event.ctrlKey)) return;
+      if (overlayOpen) return;
+      const position = ["1", "2", "3"].indexOf(event.key);
+      if (position >= 0) {
+        event.preventDefault();
+        setTab(appTabs[position].id);
+      } else if (event.key === "n" || event.key === "N") {
+        event.preventDefault();
+        newItem();
+      }
+    };
+    window.addEventListener("keydown", onKey);
+    return () => window.removeEventListener("keydown", onKey);
+  }, [overlayOpen, newItem]);
+
+  return (
+    <UIContext.Provider value={context}>
+      <div className={rootClass}>
+        <header className="toolbar" {...dragRegionProps}>
+          <div className="toolbar-side" {...dragRegionProps}>
+            <div className="brand" {...dragRegionProps}>
+              <span className="brand-mark" />
+              Tavrel
+            </div>
+          </div>
+          <nav className="tabs" aria-label="视图">
+            {appTabs.map((entry, index) => {
+              const on = entry.id === tab;
+              return (
+                <button
+                  key={entry.id}
+                  type="button"
+                  className={on ? "is-on" : undefined}
+                  aria-current={on ? "page" : undefined}
+                  title={`${shortcutModifier}${index + 1}`}
+                  onClick={() => setTab(entry.id)}
+                >
+                  {entry.label}
+                </button>
+              );
+            })}
+          </nav>
+          <div className="toolbar-side toolbar-right" {...dragRegionProps}>
+            <UpdateChip />
+            <SyncChip onOpen={showWeek} />
+            <button
+              type="button"
+              className="round-btn"
+              aria-label="新建"
+              title={`新建 (${shortcutModifier}N)`}
+              onClick={newItem}
+            >
+              {icons.plus(15)}
+            </button>
+          </div>
+        </header>
+        {/* Keyed by tab: every switch mounts a fresh page, scrolled to the top. */}
+        <main className="content" key={tab}>
+          <TabPage tab={tab} />
+        </main>
+        {editor && <EditorSheet request={editor} onClose={closeEditor} />}
+        {focusId !== null && <FocusSession itemId={focusId} onClose={closeFocus} />}
+        {confirmRequest && <ConfirmDialog request={confirmRequest} onClose={closeConfirm} />}
+        <AssistantPanel hidden={focusId !== null} />
+      </div>
+    </UIContext.Provider>
+  );
+}

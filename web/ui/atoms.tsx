@@ -1,0 +1,129 @@
+import { useRef, type CSSProperties, type ReactNode } from "react";
+import { icons } from "./icons";
+
+function clampFraction(value: number): number {
+  if (!Number.isFinite(value)) return value === Infinity ? 1 : 0;
+  return Math.min(1, Math.max(0, value));
+}
+
+export interface ProgressBarProps {
+  value: number;
+  color: string;
+  height?: number;
+}
+
+/** A rounded track whose fill shows `value` (clamped to 0..1). */
+export function ProgressBar({ value, color, height = 4 }: ProgressBarProps) {
+  return (
+    <div className="bar" style={{ height }}>
+      <div style={{ width: `${clampFraction(value) * 100}%`, background: color }} />
+    </div>
+  );
+}
+
+export interface CheckButtonProps {
+  color: string;
+  done: boolean;
+  onToggle: () => void;
+  label: string;
+}
+
+/** A round tick button in a subject colour; the caller owns the done state. */
+export function CheckButton({ color, done, onToggle, label }: CheckButtonProps) {
+  return (
+    <button
+      type="button"
+      className={done ? "check is-done" : "check"}
+      style={{ "--ring": color } as CSSProperties}
+      aria-label={label}
+      aria-pressed={done}
+      onClick={(event) => {
+        // The button often sits in a row that opens an editor on click.
+        event.stopPropagation();
+        onToggle();
+      }}
+    >
+      {done ? icons.check(12) : null}
+    </button>
+  );
+}
+
+export interface SegmentedOption<T extends string> {
+  value: T;
+  label: string;
+}
+
+export interface SegmentedProps<T extends string> {
+  value: T | null | undefined;
+  options: readonly SegmentedOption<T>[];
+  onChange: (value: T) => void;
+  size?: "md" | "sm";
+}
+
+/** A row of mutually exclusive options. */
+export function Segmented<T extends string>({
+  value,
+  options,
+  onChange,
+  size = "md",
+}: SegmentedProps<T>) {
+  return (
+    <div role="tablist" className={`segmented segmented-${size}`}>
+      {options.map((option) => {
+        const on = option.value === value;
+        return (
+          <button
+            key={option.value}
+            type="button"
+            role="tab"
+            aria-selected={on}
+            className={on ? "is-on" : undefined}
+            onClick={() => onChange(option.value)}
+          >
+            {option.label}
+          </button>
+        );
+      })}
+    </div>
+  );
+}
+
+export interface EmptyStateProps {
+  title: string;
+  subtitle: string;
+}
+
+/** What a list shows when it has nothing in it. */
+export function EmptyState({ title, subtitle }: EmptyStateProps) {
+  return (
+    <div className="empty">
+      <strong>{title}</strong>
+      <span>{subtitle}</span>
+    </div>
+  );
+}
+
+export interface PopupMenuProps {
+  label: string;
+  children: ReactNode;
+}
+
+/** A "more" button with a pop-up of entries; any click inside the pop-up closes it. */
+export function PopupMenu({ label, children }: PopupMenuProps) {
+  const menu = useRef<HTMLDetailsElement>(null);
+  return (
+    // Clicks stop here so a menu inside a clickable row never triggers the row.
+    <details className="menu" ref={menu} onClick={(event) => event.stopPropagation()}>
+      <summary aria-label={label}>{icons.more(16)}</summary>
+      <div
+        className="menu-pop"
+        onClick={() => {
+          // Entries' own handlers have already run on the way up.
+          if (menu.current) menu.current.open = false;
+        }}
+      >
+        {children}
+      </div>
+    </details>
+  );
+}
