@@ -1,0 +1,378 @@
+// The planner document, its records, fixed tables, sample set, loader and shared selectors.
+import { addDays, atMinuteOfDay, minuteMs, startOfDay } from "./time";
+
+export type SubjectKind = "course" | "hobby";
+export type ItemKind = "focus" | "lesson" | "life";
+
+export interface Subject {
+  id: string;
+  name: string;
+  /** "#" and six hexadecimal digits. */
+  color: string;
+  kind: SubjectKind;
+  order: number;
+}
+
+export interface Item {
+  id: string;
+  title: string;
+  note: string;
+  /** Epoch milliseconds. */
+  start: number;
+  /** Whole minutes, at least 5. */
+  duration: number;
+  kind: ItemKind;
+  done: boolean;
+  subjectId: string | null;
+}
+
+/** One finished focus period. */
+export interface Session {
+  id: string;
+  title: string;
+  start: number;
+  end: number;
+  subjectId: string | null;
+  itemId: string | null;
+}
+
+export interface Quiz {
+  id: string;
+  title: string;
+  date: number;
+  /** 0 to 1. */
+  readiness: number;
+  subjectId: string | null;
+}
+
+export interface Idea {
+  id: string;
+  text: string;
+  createdAt: number;
+}
+
+export interface Term {
+  id: string;
+  name: string;
+  /** "YYYY-MM-DD", a local calendar date. */
+  startDate: string;
+  endDate: string;
+}
+
+/** One weekly lesson of a term's timetable. */
+export interface Slot {
+  id: string;
+  termId: string;
+  subjectId: string | null;
+  /** "" derives the lesson title from the subject. */
+  title: string;
+  /** 1 = Monday to 7 = Sunday. */
+  weekday: number;
+  /** Minutes after local midnight. */
+  start: number;
+  end: number;
+  location: string;
+}
+
+export interface Settings {
+  /** Daily focus goal in minutes. */
+  goal: number;
+  /** Minutes after midnight. */
+  bedtime: number;
+  wake: number;
+}
+
+export interface PlannerData {
+  version: 1;
+  subjects: Subject[];
+  items: Item[];
+  sessions: Session[];
+  quizzes: Quiz[];
+  ideas: Idea[];
+  terms: Term[];
+  slots: Slot[];
+  settings: Settings;
+}
+
+/** What `loadData` found under the document's key. */
+export type LoadOutcome =
+  | { kind: "document"; data: PlannerData }
+  | { kind: "absent" }
+  | { kind: "unreadable"; text: string };
+
+export const plannerStorageKey = "tavrel.data.v1";
+
+export const subjectPalette: readonly string[] = [
+  "#5E5CE6",
+  "#FF9F0A",
+  "#40C8E0",
+  "#30D158",
+  "#FF375F",
+  "#BF5AF2",
+  "#FFD60A",
+  "#0A84FF",
+  "#AC8E68",
+  "#FF6482",
+];
+
+// Key order is the order of the kind options in the plan editor.
+export const itemKindLabels: Readonly<Record<ItemKind, string>> = {
+  focus: "专注",
+  lesson: "上课",
+  life: "生活",
+};
+
+export const subjectKindLabels: Readonly<Record<SubjectKind, string>> = {
+  course: "课程",
+  hobby: "爱好",
+};
+
+export const defaultSettings: Readonly<Settings> = { goal: 240, bedtime: 1410, wake: 450 };
+
+const lessonColor = "#8E8E93";
+const lifeColor = "#AEAEB2";
+const focusFallbackColor = "#5E5CE6";
+
+export function newId(): string {
+  const c = globalThis.crypto as Crypto | undefined;
+  if (c && typeof c.randomUUID === "function") return c.randomUUID();
+  return Math.random().toString(36).slice(2) + Date.now().toString(36);
+}
+
+export function emptyData(): PlannerData {
+  return {
+    version: 1,
+    subjects: [],
+    items: [],
+    sessions: [],
+    quizzes: [],
+    ideas: [],
+    terms: [],
+    slots: [],
+    settings: { ...defaultSettings },
+  };
+}
+
+export function itemEnd(item: Item): number {
+  return item.start + item.duration * minuteMs;
+}
+
+/** Done, or a lesson that is over whether ticked or not. */
+export function isCompleted(item: Item, now: number): boolean {
+  return item.done || (item.kind === "lesson" && itemEnd(item) <= now);
+}
+
+export function subjectOf(data: PlannerData, id: string | null | undefined): Subject | undefined {
+  if (!id) return undefined;
+  return data.subjects.find((s) => s.id === id);
+}
+
+export function itemColor(data: PlannerData, item: Item): string {
+  if (item.kind === "lesson") return lessonColor;
+  if (item.kind === "life") return lifeColor;
+  return subjectOf(data, item.subjectId)?.color ?? focusFallbackColor;
+}
+
+export function lastSessionEnd(data: PlannerData, subjectId: string): number | null {
+  let last: number | null = null;
+  for (const s of data.sessions) {
+    if (s.subjectId === subjectId && (last === null || s.end > last)) last = s.end;
+  }
+  return last;
+}
+
+const sampleSubjects: readonly (Pick<Subject, "name" | "color" | "kind"> & { key: string })[] = [
+  { key: "ai", name: "AI 导论", color: "#5E5CE6", kind: "course" },
+  { key: "math", name: "高等数学", color: "#FF9F0A", kind: "course" },
+  { key: "english", name: "英语", color: "#40C8E0", kind: "course" },
+  { key: "linear", name: "线性代数", color: "#30D158", kind: "course" },
+  { key: "guitar", name: "吉他", color: "#FF375F", kind: "hobby" },
+];
+
+const sampleItems: readonly {
+  title: string;
+  note: string;
+  at: number;
+  minutes: number;
+  kind: ItemKind;
+  subject: string | null;
+}[] = [
+  { title: "高数课", note: "", at: 8 * 60, minutes: 95, kind: "lesson", subject: "math" },
+  { title: "AI 概念卡片", note: "", at: 10 * 60, minutes: 25, kind: "focus", subject: "ai" },
+  { title: "第 4 章习题", note: "", at: 10 * 60 + 40, minutes: 50, kind: "focus", subject: "math" },
+  { title: "单词复盘", note: "", at: 13 * 60, minutes: 10, kind: "focus", subject: "english" },
+  {
+    title: "复习 AI 小测",
+    note: "闭卷做一道练习题，做完对答案",
+    at: 14 * 60,
+    minutes: 25,
+    kind: "focus",
+    subject: "ai",
+  },
+  { title: "做两道错题", note: "", at: 16 * 60, minutes: 40, kind: "focus", subject: "math" },
+  { title: "准备下周课表", note: "", at: 19 * 60 + 30, minutes: 30, kind: "life", subject: null },
+  {
+    title: "爬格子，练一首曲子",
+    note: "",
+    at: 20 * 60 + 30,
+    minutes: 30,
+    kind: "focus",
+    subject: "guitar",
+  },
+];
+
+const sampleQuizzes: readonly {
+  subject: string;
+  title: string;
+  days: number;
+  readiness: number;
+}[] = [
+  { subject: "ai", title: "AI 导论小测", days: 3, readiness: 0.6 },
+  { subject: "math", title: "高数小测", days: 6, readiness: 0.35 },
+  { subject: "english", title: "英语口语", days: 11, readiness: 0.2 },
+  { subject: "linear", title: "线代小测", days: 13, readiness: 0 },
+];
+
+const sampleIdeas = [
+  "周末要不要去图书馆自习一整天？",
+  "吉他换一套新弦",
+  "AI 导论的期末项目可以做个小工具",
+];
+
+/** A deep copy of `base` with the sample set for the day holding `now` added. */
+export function sampleData(now: number = Date.now(), base: PlannerData = emptyData()): PlannerData {
+  const data: PlannerData = structuredClone(base);
+  const today = startOfDay(now);
+  const ids = new Map<string, string>();
+
+  for (const s of sampleSubjects) {
+    const id = newId();
+    ids.set(s.key, id);
+    data.subjects.push({
+      id,
+      name: s.name,
+      color: s.color,
+      kind: s.kind,
+      order: data.subjects.length,
+    });
+  }
+
+  for (const spec of sampleItems) {
+    const start = atMinuteOfDay(today, spec.at);
+    const subjectId = spec.subject ? (ids.get(spec.subject) ?? null) : null;
+    const item: Item = {
+      id: newId(),
+      title: spec.title,
+      note: spec.note,
+      start,
+      duration: spec.minutes,
+      kind: spec.kind,
+      done: false,
+      subjectId,
+    };
+    if (item.kind === "focus" && itemEnd(item) <= now) {
+      item.done = true;
+      data.sessions.push({
+        id: newId(),
+        title: item.title,
+        start: item.start,
+        end: itemEnd(item),
+        subjectId,
+        itemId: item.id,
+      });
+    }
+    data.items.push(item);
+  }
+
+  const guitarDay = addDays(today, -4);
+  data.sessions.push({
+    id: newId(),
+    title: "吉他",
+    start: atMinuteOfDay(guitarDay, 21 * 60),
+    end: atMinuteOfDay(guitarDay, 21 * 60 + 30),
+    subjectId: ids.get("guitar") ?? null,
+    itemId: null,
+  });
+
+  for (const q of sampleQuizzes) {
+    data.quizzes.push({
+      id: newId(),
+      title: q.title,
+      date: atMinuteOfDay(addDays(today, q.days), 9 * 60),
+      readiness: q.readiness,
+      subjectId: ids.get(q.subject) ?? null,
+    });
+  }
+
+  sampleIdeas.forEach((text, i) => {
+    data.ideas.push({ id: newId(), text, createdAt: now - (i + 1) * 60 * minuteMs });
+  });
+
+  return data;
+}
+
+const listMembers = [
+  "subjects",
+  "items",
+  "sessions",
+  "quizzes",
+  "ideas",
+  "terms",
+  "slots",
+] as const satisfies readonly (keyof PlannerData)[];
+
+const settingMembers = ["goal", "bedtime", "wake"] as const satisfies readonly (keyof Settings)[];
+
+function readStored(key: string): string | null {
+  try {
+    return globalThis.localStorage?.getItem(key) ?? null;
+  } catch {
+    return null;
+  }
+}
+
+/**
+ * Turns a parsed version-1 object into a document every view can read: a missing (or null)
+ * list becomes [], a missing setting its default. A list member holding something other than
+ * a list makes the whole text unreadable, so that it is kept aside rather than overwritten.
+ */
+function repairDocument(raw: Record<string, unknown>): PlannerData | null {
+  const doc: Record<string, unknown> = { ...raw };
+  for (const key of listMembers) {
+    const value = doc[key];
+    if (value === undefined || value === null) doc[key] = [];
+    else if (!Array.isArray(value)) return null;
+  }
+  const stored = doc.settings;
+  const settings: Record<string, unknown> =
+    stored !== null && typeof stored === "object" && !Array.isArray(stored)
+      ? { ...(stored as Record<string, unknown>) }
+      : {};
+  for (const key of settingMembers) {
+    const value = settings[key];
+    if (typeof value !== "number" || !Number.isFinite(value)) settings[key] = defaultSettings[key];
+  }
+  doc.settings = settings;
+  return doc as unknown as PlannerData;
+}
+
+/** Parses a stored document text: the document, or null when it cannot be loaded. */
+export function parseStoredDocument(text: string): PlannerData | null {
+  let parsed: unknown;
+  try {
+    parsed = JSON.parse(text);
+  } catch {
+    return null;
+  }
+  if (parsed === null || typeof parsed !== "object" || Array.isArray(parsed)) return null;
+  const raw = parsed as Record<string, unknown>;
+  if (raw.version !== 1) return null;
+  return repairDocument(raw);
+}
+
+export function loadData(): LoadOutcome {
+  const text = readStored(plannerStorageKey);
+  if (text === null || text === "") return { kind: "absent" };
+  const data = parseStoredDocument(text);
+  return data ? { kind: "document", data } : { kind: "unreadable", text };
+}

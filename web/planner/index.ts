@@ -1,0 +1,5 @@
+// The planner core: import planner things from here, never from the files behind it.
+export * from "./time";
+export * from "./data";
+export * from "./lessons";
+export * from "./store";

@@ -1,0 +1,352 @@
+// The page's one planner document: kept in memory, written whole to local storage on every
+// commit, and announced synchronously to every listener.
+import { useSyncExternalStore } from "react";
+import {
+  emptyData,
+  itemEnd,
+  loadData,
+  newId,
+  plannerStorageKey,
+  sampleData,
+  type Item,
+  type PlannerData,
+  type Quiz,
+  type Settings,
+  type Slot,
+  type Subject,
+  type Term,
+} from "./data";
+import { reconcileLessons } from "./lessons";
+import { addDays, minuteMs } from "./time";
+
+/** Where an unreadable stored document is kept; the page never removes it. */
+export const unreadableStorageKey = `${plannerStorageKey}.unreadable`;
+const syncBaseKey = "tavrel.sync.base";
+
+type Listener = () => void;
+
+const listeners = new Set<Listener>();
+let current: PlannerData;
+// An unreadable stored text that could not be copied aside yet: until it is, the document is
+// kept in memory only, so the text under the main key is never overwritten.
+let unsavedUnreadable: string | null = null;
+
+function storage(): Storage | null {
+  try {
+    return globalThis.localStorage ?? null;
+  } catch {
+    return null;
+  }
+}
+
+/** Copies the text to the side key (or a time-stamped one beside it); true once it is safe. */
+function keepUnreadable(text: string): boolean {
+  const store = storage();
+  if (!store) return false;
+  try {
+    const held = store.getItem(unreadableStorageKey);
+    if (held === text) return true;
+    const key = held === null ? unreadableStorageKey : `${unreadableStorageKey}.${Date.now()}`;
+    store.setItem(key, text);
+    return store.getItem(key) === text;
+  } catch {
+    return false;
+  }
+}
+
+function writeDocument(data: PlannerData): void {
+  if (unsavedUnreadable !== null) {
+    if (!keepUnreadable(unsavedUnreadable)) return;
+    unsavedUnreadable = null;
+  }
+  try {
+    storage()?.setItem(plannerStorageKey, JSON.stringify(data));
+  } catch {
+    // Storage full or unavailable: the document stays current and the next commit retries.
+  }
+}
+
+function commitData(data: PlannerData): void {
+  current = data;
+  writeDocument(data);
+  let failure: { error: unknown } | null = null;
+  for (const listener of [...listeners]) {
+    // One that unsubscribed during this round is not called any more.
+    if (!listeners.has(listener)) continue;
+    try {
+      listener();
+    } catch (error) {
+      // A failing listener must not keep the others from hearing of the change.
+      failure ??= { error };
+    }
+  }
+  if (failure) throw failure.error;
+}
+
+function start(): void {
+  const outcome = loadData();
+  if (outcome.kind === "document") {
+    commitData(outcome.data);
+    return;
+  }
+  if (outcome.kind === "unreadable") {
+    unsavedUnreadable = outcome.text;
+    // The old merge base describes records the page no longer holds; without it the next sync
+    // asks the first-sync question instead of deleting every remote record.
+    try {
+      storage()?.removeItem(syncBaseKey);
+    } catch {
+      // Nothing stored, nothing to remove.
+    }
+  }
+  commitData(sampleData(Date.now(), emptyData()));
+}
+
+export function getData(): PlannerData {
+  return current;
+}
+
+export function subscribeData(listener: Listener): () => void {
+  listeners.add(listener);
+  return () => {
+    listeners.delete(listener);
+  };
+}
+
+export function updateData(change: (data: PlannerData) => PlannerData): void {
+  commitData(change(current));
+}
+
+/** Puts a complete document in place as it is (sync's merged document); lessons are not reconciled. */
+export function replaceData(data: PlannerData): void {
+  commitData(data);
+}
+
+export function useData(): PlannerData {
+  return useSyncExternalStore(subscribeData, getData);
+}
+
+/** The document with the item's done mark set and, for a focus item, its sessions in line. */
+export function setDone(data: PlannerData, itemId: string, done: boolean): PlannerData {
+  const index = data.items.findIndex((i) => i.id === itemId);
+  if (index < 0) return data;
+  const item = data.items[index];
+  let sessions = data.sessions;
+  if (item.kind === "focus") {
+    if (done) {
+      if (!sessions.some((s) => s.itemId === itemId)) {
+        sessions = [
+          ...sessions,
+          {
+            id: newId(),
+            title: item.title,
+            start: item.start,
+            end: itemEnd(item),
+            subjectId: item.subjectId,
+            itemId,
+          },
+        ];
+      }
+    } else {
+      sessions = sessions.filter((s) => s.itemId !== itemId);
+    }
+  }
+  const items = data.items.slice();
+  items[index] = { ...item, done };
+  return { ...data, items, sessions };
+}
+
+// List helpers that hand back the very same list when the id names no record.
+
+function replaceWhere<T extends { id: string }>(list: T[], id: string, change: (r: T) => T): T[] {
+  const index = list.findIndex((r) => r.id === id);
+  if (index < 0) return list;
+  const next = list.slice();
+  next[index] = change(list[index]);
+  return next;
+}
+
+function upsert<T extends { id: string }>(list: T[], record: T): T[] {
+  const index = list.findIndex((r) => r.id === record.id);
+  if (index < 0) return [...list, { ...record }];
+  const next = list.slice();
+  next[index] = { ...record };
+  return next;
+}
+
+function removeWhere<T>(list: T[], drop: (r: T) => boolean): T[] {
+  return list.some(drop) ? list.filter((r) => !drop(r)) : list;
+}
+
+function clearSubject<T extends { subjectId: string | null }>(list: T[], subjectId: string): T[] {
+  if (!list.some((r) => r.subjectId === subjectId)) return list;
+  return list.map((r) => (r.subjectId === subjectId ? { ...r, subjectId: null } : r));
+}
+
+function findItem(data: PlannerData, id: string): Item | undefined {
+  return data.items.find((i) => i.id === id);
+}
+
+function moveItem(data: PlannerData, id: string, start: (item: Item) => number): PlannerData {
+  const items = replaceWhere(data.items, id, (i) => ({ ...i, start: start(i) }));
+  return items === data.items ? data : { ...data, items };
+}
+
+function withReconcile(change: (data: PlannerData) => PlannerData): void {
+  updateData((d) => reconcileLessons(change(d)));
+}
+
+export const plannerActions = {
+  toggleDone(itemId: string): void {
+    updateData((d) => {
+      const item = findItem(d, itemId);
+      return item ? setDone(d, itemId, !item.done) : d;
+    });
+  },
+
+  recordFocus(itemId: string, start: number, end: number): void {
+    updateData((d) => {
+      const item = findItem(d, itemId);
+      if (!item) return d;
+      const session = {
+        id: newId(),
+        title: item.title,
+        start,
+        end,
+        subjectId: item.subjectId,
+        itemId,
+      };
+      return {
+        ...d,
+        items: replaceWhere(d.items, itemId, (i) => ({ ...i, done: true })),
+        sessions: [...d.sessions, session],
+      };
+    });
+  },
+
+  postpone(itemId: string, minutes: number): void {
+    updateData((d) => moveItem(d, itemId, (i) => i.start + minutes * minuteMs));
+  },
+
+  toTomorrow(itemId: string): void {
+    updateData((d) => moveItem(d, itemId, (i) => addDays(i.start, 1)));
+  },
+
+  saveItem(item: Item): void {
+    updateData((d) => {
+      const stored = findItem(d, item.id);
+      if (!stored) return { ...d, items: [...d.items, { ...item }] };
+      const next = {
+        ...d,
+        items: replaceWhere(d.items, item.id, () => ({ ...item, done: stored.done })),
+      };
+      return item.done === stored.done ? next : setDone(next, item.id, item.done);
+    });
+  },
+
+  deleteItem(itemId: string): void {
+    updateData((d) => {
+      if (!findItem(d, itemId)) return d;
+      return {
+        ...d,
+        items: d.items.filter((i) => i.id !== itemId),
+        sessions: removeWhere(d.sessions, (s) => s.itemId === itemId),
+      };
+    });
+  },
+
+  saveQuiz(quiz: Quiz): void {
+    updateData((d) => ({ ...d, quizzes: upsert(d.quizzes, quiz) }));
+  },
+
+  deleteQuiz(quizId: string): void {
+    updateData((d) => {
+      const quizzes = removeWhere(d.quizzes, (q) => q.id === quizId);
+      return quizzes === d.quizzes ? d : { ...d, quizzes };
+    });
+  },
+
+  addIdea(text: string): void {
+    updateData((d) => ({
+      ...d,
+      ideas: [{ id: newId(), text, createdAt: Date.now() }, ...d.ideas],
+    }));
+  },
+
+  deleteIdea(ideaId: string): void {
+    updateData((d) => {
+      const ideas = removeWhere(d.ideas, (i) => i.id === ideaId);
+      return ideas === d.ideas ? d : { ...d, ideas };
+    });
+  },
+
+  saveSubject(subject: Subject): void {
+    withReconcile((d) => ({ ...d, subjects: upsert(d.subjects, subject) }));
+  },
+
+  deleteSubject(subjectId: string): void {
+    withReconcile((d) => {
+      const subjects = removeWhere(d.subjects, (s) => s.id === subjectId);
+      const next: PlannerData = {
+        ...d,
+        subjects,
+        items: clearSubject(d.items, subjectId),
+        quizzes: clearSubject(d.quizzes, subjectId),
+        sessions: clearSubject(d.sessions, subjectId),
+        slots: clearSubject(d.slots, subjectId),
+      };
+      const unchanged =
+        subjects === d.subjects &&
+        next.items === d.items &&
+        next.quizzes === d.quizzes &&
+        next.sessions === d.sessions &&
+        next.slots === d.slots;
+      return unchanged ? d : next;
+    });
+  },
+
+  setSettings(changes: Partial<Settings>): void {
+    updateData((d) => {
+      const settings = { ...d.settings };
+      for (const key of Object.keys(changes) as (keyof Settings)[]) {
+        const value = changes[key];
+        if (value !== undefined) settings[key] = value;
+      }
+      return { ...d, settings };
+    });
+  },
+
+  saveTerm(term: Term): void {
+    withReconcile((d) => ({ ...d, terms: upsert(d.terms, term) }));
+  },
+
+  deleteTerm(termId: string): void {
+    withReconcile((d) => {
+      const terms = removeWhere(d.terms, (t) => t.id === termId);
+      const slots = removeWhere(d.slots, (s) => s.termId === termId);
+      return terms === d.terms && slots === d.slots ? d : { ...d, terms, slots };
+    });
+  },
+
+  setSlots(termId: string, slots: Slot[]): void {
+    withReconcile((d) => ({
+      ...d,
+      slots: [
+        ...d.slots.filter((s) => s.termId !== termId),
+        ...slots.map((s) => ({ ...s, termId })),
+      ],
+    }));
+  },
+
+  wipe(): void {
+    updateData((d) => ({ ...emptyData(), settings: { ...d.settings } }));
+  },
+
+  loadSample(): void {
+    updateData((d) => sampleData(Date.now(), d));
+  },
+};
+
+export type PlannerActions = typeof plannerActions;
+
+start();
