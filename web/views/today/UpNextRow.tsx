@@ -1,0 +1,47 @@
+import type { KeyboardEvent } from "react";
+import {
+  formatClock,
+  formatDuration,
+  itemColor,
+  plannerActions,
+  type Item,
+  type PlannerData,
+} from "../../planner";
+import { CheckButton } from "../../ui/atoms";
+import { useUIContext } from "../../ui/ui-context";
+import { upNextSubline } from "./model";
+
+export interface UpNextRowProps {
+  data: PlannerData;
+  item: Item;
+  now: number;
+}
+
+export function UpNextRow({ data, item, now }: UpNextRowProps) {
+  const { openEditor } = useUIContext();
+  const open = () => openEditor({ kind: "plan", item });
+  const onKeyDown = (e: KeyboardEvent<HTMLDivElement>) => {
+    // Enter on the check button inside belongs to the button.
+    if (e.key === "Enter" && e.target === e.currentTarget) {
+      e.preventDefault();
+      open();
+    }
+  };
+
+  return (
+    <div className="row" role="button" tabIndex={0} onClick={open} onKeyDown={onKeyDown}>
+      <span className="row-time">{formatClock(item.start)}</span>
+      <CheckButton
+        color={itemColor(data, item)}
+        done={item.done}
+        label={`标记完成：${item.title}`}
+        onToggle={() => plannerActions.toggleDone(item.id)}
+      />
+      <div className="row-main">
+        <span className="row-title">{item.title}</span>
+        <span className="row-sub">{upNextSubline(data, item, now)}</span>
+      </div>
+      <span className="row-meta">{formatDuration(item.duration)}</span>
+    </div>
+  );
+}
