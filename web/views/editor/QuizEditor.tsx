@@ -1,0 +1,103 @@
+import { useState } from "react";
+import {
+  addDays,
+  atMinuteOfDay,
+  newId,
+  plannerActions,
+  subjectOf,
+  toDateInput,
+  useData,
+} from "../../planner";
+import { useUIContext } from "../../ui/ui-context";
+import { SheetFrame } from "./SheetFrame";
+import { SubjectSelect } from "./SubjectSelect";
+import { parseDateInput, quizTitle } from "./fields";
+import type { EditorRequest } from "./request";
+
+export function QuizEditor({ request, onClose }: { request: EditorRequest; onClose: () => void }) {
+  const data = useData();
+  const { now, confirm } = useUIContext();
+  const quiz = request.quiz;
+
+  const [name, setName] = useState(() => quiz?.title ?? "");
+  const [subjectId, setSubjectId] = useState<string | null>(() => quiz?.subjectId ?? null);
+  const [date, setDate] = useState(() => quiz?.date ?? atMinuteOfDay(addDays(now, 7), 540));
+  const [readiness, setReadiness] = useState(() => quiz?.readiness ?? 0);
+
+  const canSave = name.trim() !== "" || subjectOf(data, subjectId) !== undefined;
+
+  const save = () => {
+    plannerActions.saveQuiz({
+      id: quiz?.id ?? newId(),
+      title: quizTitle(data, name, subjectId),
+      subjectId,
+      date,
+      readiness,
+    });
+    onClose();
+  };
+
+  const askDelete = quiz
+    ? () =>
+        confirm({
+          title: "删除这场小测？",
+          message: data.quizzes.find((q) => q.id === quiz.id)?.title ?? quiz.title,
+          action: "删除",
+          destructive: true,
+          onConfirm: () => {
+            plannerActions.deleteQuiz(quiz.id);
+            onClose();
+          },
+        })
+    : undefined;
+
+  return (
+    <SheetFrame
+      title={quiz ? "编辑小测" : "新小测"}
+      onClose={onClose}
+      onSave={save}
+      canSave={canSave}
+      onDelete={askDelete}
+    >
+      <label className="field">
+        <span>课程</span>
+        <SubjectSelect subjects={data.subjects} value={subjectId} onChange={setSubjectId} />
+      </label>
+      <input
+        className="input"
+        placeholder="名称，比如「AI 导论小测」"
+        value={name}
+        onChange={(e) => setName(e.target.value)}
+        autoFocus
+      />
+      <label className="field">
+        <span>日期</span>
+        <input
+          className="input"
+          type="date"
+          value={toDateInput(date)}
+          onChange={(e) => {
+            const next = parseDateInput(e.target.value);
+            if (next !== null) setDate(next);
+          }}
+        />
+      </label>
+      <label className="field">
+        <span>{`准备度 ${Math.round(readiness * 100)}%`}</span>
+        <input
+          className="range"
+          type="range"
+          min={0}
+          max={1}
+          step={0.05}
+          value={readiness}
+          onChange={(e) => {
+            const next = Number(e.target.value);
+            if (Number.isFinite(next)) setReadiness(Math.min(1, Math.max(0, next)));
+          }}
+        />
+      </label>
+      <p className="form-hint">凭感觉填就好，每复习一次往上拉一点。</p>
+    </SheetFrame>
+  );
+}

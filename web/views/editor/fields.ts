@@ -1,0 +1,94 @@
+// Pure helpers behind the editor fields: defaults, limits and input parsing.
+import { atMinuteOfDay, minuteOfDay, subjectOf, subjectPalette } from "../../planner";
+import type { PlannerData, Subject } from "../../planner";
+
+export const minDuration = 5;
+export const maxDuration = 480;
+export const durationChips = [15, 25, 45, 60, 90] as const;
+export const prefillLimit = 40;
+
+/** The first full or half hour at or after the clock time of `t`, seconds ignored. */
+export function nextHalfHour(t: number): number {
+  const minutes = minuteOfDay(t);
+  return atMinuteOfDay(t, Math.ceil(minutes / 30) * 30);
+}
+
+/**
+ * The minutes typed into the duration field, as whole minutes within 5..480.
+ * Empty or unreadable text gives the minimum.
+ */
+export function clampDuration(text: string | number): number {
+  const value = typeof text === "number" ? text : text.trim() === "" ? NaN : Number(text);
+  if (!Number.isFinite(value)) return minDuration;
+  return Math.min(maxDuration, Math.max(minDuration, Math.round(value)));
+}
+
+/**
+ * The first `limit` UTF-16 code units of `text`, one fewer when the cut
+ * would leave the first half of a surrogate pair on its own.
+ */
+export function cutPrefill(text: string, limit = prefillLimit): string {
+  if (text.length <= limit) return text;
+  const last = text.charCodeAt(limit - 1);
+  const end = last >= 0xd800 && last <= 0xdbff ? limit - 1 : limit;
+  return text.slice(0, end);
+}
+
+// A local calendar date; null unless the parts name a real day.
+function localDate(year: number, month: number, day: number): Date | null {
+  const date = new Date(2000, 0, 1);
+  date.setFullYear(year, month - 1, day);
+  if (date.getFullYear() !== year || date.getMonth() !== month - 1 || date.getDate() !== day) {
+    return null;
+  }
+  return date;
+}
+
+/** A date-time input's value ("2025-03-04T09:05") as a local instant, or null. */
+export function parseDateTimeInput(value: string): number | null {
+  const m = /^(\d{4,})-(\d{2})-(\d{2})T(\d{2}):(\d{2})(?::\d{2}(?:\.\d+)?)?$/.exec(value);
+  if (!m) return null;
+  const date = localDate(Number(m[1]), Number(m[2]), Number(m[3]));
+  const hours = Number(m[4]);
+  const minutes = Number(m[5]);
+  if (!date || hours > 23 || minutes > 59) return null;
+  date.setHours(hours, minutes, 0, 0);
+  return date.getTime();
+}
+
+/** A date input's value ("2025-03-04") as 09:00 local time of that day, or null. */
+export function parseDateInput(value: string): number | null {
+  const m = /^(\d{4,})-(\d{2})-(\d{2})$/.exec(value);
+  if (!m) return null;
+  const date = localDate(Number(m[1]), Number(m[2]), Number(m[3]));
+  if (!date) return null;
+  date.setHours(0, 0, 0, 0);
+  return atMinuteOfDay(date.getTime(), 540);
+}
+
+/** The first palette colour no subject has yet, else the palette's first. */
+export function defaultSubjectColor(subjects: readonly Subject[]): string {
+  const used = new Set(subjects.map((s) => s.color.toUpperCase()));
+  return subjectPalette.find((c) => !used.has(c.toUpperCase())) ?? subjectPalette[0];
+}
+
+/** One more than the largest order among the subjects, 0 when there are none. */
+export function nextSubjectOrder(subjects: readonly Subject[]): number {
+  let largest = -1;
+  for (const s of subjects) if (Number.isFinite(s.order) && s.order > largest) largest = s.order;
+  return largest + 1;
+}
+
+/** A quiz's saved title: the trimmed name, else the subject's name and "小测". */
+export function quizTitle(data: PlannerData, name: string, subjectId: string | null): string {
+  const trimmed = name.trim();
+  if (trimmed) return trimmed;
+  return (subjectOf(data, subjectId)?.name ?? "") + "小测";
+}
+
+const endFormat = new Intl.DateTimeFormat("zh-CN", { hour: "2-digit", minute: "2-digit" });
+
+/** The clock text of an item's end in the plan editor's hint (10:25). */
+export function formatEndClock(t: number): string {
+  return endFormat.format(t);
+}
