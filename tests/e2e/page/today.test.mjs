@@ -1,0 +1,153 @@
+// The Today page of the sample set in a real browser, in both themes.
+import { after, before, describe, test } from "node:test";
+import assert from "node:assert/strict";
+import { startHarness } from "../lib/page-harness.mjs";
+
+// A Wednesday at 10:50 in Berlin: the two morning items are over, "第 4 章习题" runs.
+const morning = Date.parse("2025-03-12T10:50:00+01:00");
+
+let harness;
+before(async () => {
+  harness = await startHarness();
+});
+after(() => harness?.close());
+
+async function openToday(options = {}) {
+  // A pinned clock keeps the sample set and every text stable; timers stay real.
+  const view = await harness.openPage({ clock: { time: morning, fixed: true }, ...options });
+  await view.page.locator(".today .dial svg").waitFor();
+  return view;
+}
+
+const text = (locator) => locator.evaluate((el) => el.textContent.replace(/\s+/g, " ").trim());
+
+describe("today page", () => {
+  for (const colorScheme of ["light", "dark"]) {
+    test(`renders the sample day (${colorScheme})`, async () => {
+      const view = await openToday({ colorScheme });
+      const { page } = view;
+      try {
+        assert.equal(await text(page.locator(".today .eyebrow")), "星期三 · 3月12日 · 10:50");
+        assert.equal(
+          await text(page.locator(".today .headline")),
+          "今天还剩六件事，先把「第 4 章习题」做完。",
+        );
+
+        const now = page.getByRole("region", { name: "现在" });
+        assert.equal(await text(now.locator(".now-status")), "进行中 · 还剩 40 分钟");
+        assert.equal(await text(now.locator(".now-range")), "10:40 – 11:30");
+        assert.equal(await text(now.locator(".chip")), "高等数学");
+        assert.equal(await text(now.locator(".btn-primary")), "开始专注 50 分钟");
+
+        const upnext = page.getByRole("region", { name: "接下来" });
+        assert.equal(await text(upnext.locator(".section-head span")), "已完成 2 项 · 专注 25 分钟");
+        assert.deepEqual(await upnext.locator(".row .row-title").allTextContents(), [
+          "单词复盘",
+          "复习 AI 小测",
+          "做两道错题",
+          "准备下周课表",
+          "爬格子，练一首曲子",
+          "放下手机，睡觉",
+        ]);
+        // The guitar was last played four calendar days ago.
+        assert.equal(
+          await text(upnext.locator(".row", { hasText: "爬格子" }).locator(".row-sub")),
+          "吉他 · 已经 4 天没碰了",
+        );
+        assert.equal(await text(upnext.locator(".row-sleep .row-meta")), "8 小时");
+
+        const tiles = page.getByRole("region", { name: "小测倒计时" }).locator(".quiz-days");
+        assert.deepEqual(await tiles.allTextContents(), ["3天", "6天", "11天"]);
+        assert.equal(await tiles.nth(2).getAttribute("class"), "quiz-days is-far");
+
+        const card = page.getByRole("region", { name: "你的 24 小时" });
+        assert.equal(
+          await card.getByRole("img").getAttribute("aria-label"),
+          "今天的 24 小时表盘，现在 10:50",
+        );
+        assert.equal(await text(card.locator(".dial-card-head p")), "睡 8 小时 · 专注目标 4 小时");
+        assert.equal(await text(card.locator(".dial-focus")), "已专注 0:25 / 4:00");
+        assert.equal(await card.locator(".dial-arc").count(), 9);
+        assert.equal(await card.locator(".dial-glow").count(), 1);
+        assert.equal(await card.locator(".legend-item").count(), 6);
+
+        // Side by side at the default window size, with the dial sized to its stage.
+        const left = await page.locator(".today-left").boundingBox();
+        const box = await card.boundingBox();
+        assert.ok(box.x >= left.x + left.width, "the dial card sits right of the left column");
+        const dial = await card.locator(".dial").boundingBox();
+        assert.equal(dial.width, dial.height);
+        assert.ok(dial.width >= 240 && dial.width <= 470, `dial size ${dial.width}`);
+        const stage = await card.locator(".dial-stage").boundingBox();
+        assert.ok(dial.y >= stage.y && dial.y + dial.height <= stage.y + stage.height + 0.5);
+
+        // The face stays dark in both themes.
+        const face = await card
+          .locator(".dial-face")
+          .evaluate((el) => getComputedStyle(el).backgroundImage);
+        assert.match(face, /radial-gradient/);
+
+        await view.screenshot(`today-${colorScheme}`);
+        // Only the content area scrolls; show its lower part too.
+        await page.locator(".content").evaluate((el) => el.scrollTo(0, el.scrollHeight));
+        await view.screenshot(`today-${colorScheme}-end`);
+        assert.deepEqual(view.errors, []);
+      } finally {
+        await view.close();
+      }
+    });
+  }
+
+  test("moves the dial card under the left column in a narrow window", async () => {
+    const view = await openToday({ viewport: { width: 1000, height: 760 }, colorScheme: "dark" });
+    const { page } = view;
+    try {
+      const left = await page.locator(".today-left").boundingBox();
+      const card = await page.locator(".dial-card").boundingBox();
+      assert.ok(card.y >= left.y + left.height, "the dial card wraps below");
+      const padding = await page
+        .locator(".today")
+        .evaluate((el) => getComputedStyle(el).padding);
+      assert.equal(padding, "26px 28px 36px");
+      await view.screenshot("today-narrow-dark");
+      assert.deepEqual(view.errors, []);
+    } finally {
+      await view.close();
+    }
+  });
+
+  test("the now card's menu moves the current item and the next one takes its place", async () => {
+    const view = await openToday();
+    const { page } = view;
+    try {
+      const now = page.getByRole("region", { name: "现在" });
+      await now.getByLabel("更多操作").click();
+      await now.getByRole("button", { name: "推迟 15 分钟" }).click();
+      assert.equal(await text(now.locator(".now-range")), "10:55 – 11:45");
+      assert.equal(await text(now.locator(".now-status")), "5 分钟后开始");
+      assert.equal(await now.locator("details.menu").getAttribute("open"), null);
+
+      await now.getByLabel("更多操作").click();
+      await now.getByRole("button", { name: "挪到明天" }).click();
+      assert.equal(await text(now.locator(".now-title")), "单词复盘");
+      assert.equal(await text(now.locator(".now-status")), "13:00 开始");
+      assert.equal(
+        await text(page.locator(".today .headline")),
+        "今天还剩五件事，先把「单词复盘」做完。",
+      );
+
+      // The change is in the stored document.
+      const stored = await page.evaluate(() => JSON.parse(localStorage.getItem("tavrel.data.v1")));
+      const moved = stored.items.find((i) => i.title === "第 4 章习题");
+      assert.equal(moved.start, Date.parse("2025-03-13T10:55:00+01:00"));
+
+      // Ticking a row off in the list counts it as done.
+      await page.getByRole("button", { name: "标记完成：准备下周课表", exact: true }).click();
+      const head = page.getByRole("region", { name: "接下来" }).locator(".section-head span");
+      assert.equal(await text(head), "已完成 3 项 · 专注 25 分钟");
+      assert.deepEqual(view.errors, []);
+    } finally {
+      await view.close();
+    }
+  });
+});
