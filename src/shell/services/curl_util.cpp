@@ -1,0 +1,133 @@
+#include "curl_util.hpp"
+
+#include <mutex>
+
+namespace tavrel::services {
+
+void ensure_curl_initialised() {
+    static std::once_flag once;
+    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+std::string curl_failure_text(CURLcode code, const char* detail) {
+    std::string info =
+        detail && *detail ? std::string(detail) : std::string(curl_easy_strerror(code));
+    switch (code) {
+    case CURLE_COULDNT_RESOLVE_HOST:
+    case CURLE_COULDNT_RESOLVE_PROXY:
+        return "dns lookup failed: " + info;
+    case CURLE_COULDNT_CONNECT:
+        return "connection refused: " + info;
+    case CURLE_OPERATION_TIMEDOUT:
+        return "request timed out: " + info;
+    // curl's own TLS texts name host names and connections, which would sort
+    // them as lookup or connection failures: these texts stay fixed.
+    case CURLE_PEER_FAILED_VERIFICATION:
+    case CURLE_SSL_CERTPROBLEM:
+    case CURLE_SSL_CACERT_BADFILE:
+    case CURLE_SSL_ISSUER_ERROR:
+    case CURLE_SSL_PINNEDPUBKEYNOTMATCH:
+    case CURLE_SSL_INVALIDCERTSTATUS:
+    case CURLE_SSL_CRL_BADFILE:
+        return "tls error: the server's certificate was not accepted";
+    case CURLE_SSL_CONNECT_ERROR:
+    case CURLE_SSL_ENGINE_NOTFOUND:
+    case CURLE_SSL_ENGINE_SETFAILED:
+    case CURLE_SSL_ENGINE_INITFAILED:
+    case CURLE_SSL_CIPHER:
+    case CURLE_SSL_SHUTDOWN_FAILED:
+    case CURLE_USE_SSL_FAILED:
+        return "tls error: the secure handshake failed";
+    case CURLE_PARTIAL_FILE:
+        return "response body cut short: " + info;
+    case CURLE_RECV_ERROR:
+    case CURLE_SEND_ERROR:
+        return "connection reset: " + info;
+    case CURLE_GOT_NOTHING:
+        return "empty reply from server";
+    case CURLE_TOO_MANY_REDIRECTS:
+        return "too many redirects";
+    case CURLE_UNSUPPORTED_PROTOCOL:
+        return "only http and https addresses are allowed";
+    case CURLE_URL_MALFORMAT:
+        return "malformed address: " + info;
+    default:
+        return info;
+    }
+}
+
+void restrict_to_http(CURL* handle) {
+    curl_easy_setopt(handle, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(handle, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+}
+
+namespace {
+
+struct GetState {
+    const DownloadHooks* hooks;
+    CURL* handle;
+    bool head_sent = false;
+    bool stopped = false;
+};
+
+void send_head(GetState& state) {
+    if (state.head_sent)
+        return;
+    state.head_sent = true;
+    long status = 0;
+    curl_easy_getinfo(state.handle, CURLINFO_RESPONSE_CODE, &status);
+    curl_off_t length = -1;
+    curl_easy_getinfo(state.handle, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
+    if (state.hooks->on_head)
+        state.hooks->on_head(status, static_cast<std::int64_t>(length));
+}
+
+size_t get_write(char* data, size_t size, size_t count, void* user) {
+    auto& state = *static_cast<GetState*>(user);
+    send_head(state);
+    std::string_view chunk(data, size * count);
+    if (state.hooks->on_chunk && !state.hooks->on_chunk(chunk)) {
+        state.stopped = true;
+        return 0;
+    }
+    return chunk.size();
+}
+
+} // namespace
+
+std::optional<std::string> blocking_get(const std::string& url, const DownloadOptions& options,
+                                        const DownloadHooks& hooks) {
+    ensure_curl_initialised();
+    CurlEasy handle(curl_easy_init());
+    if (!handle)
+        return "could not create an HTTP transfer";
+    char error[CURL_ERROR_SIZE] = {};
+    GetState state{&hooks, handle.get()};
+    CURL* h = handle.get();
+    curl_easy_setopt(h, CURLOPT_URL, url.c_str());
+    restrict_to_http(h);
+    curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 1L);
+    curl_easy_setopt(h, CURLOPT_MAXREDIRS, 10L);
+    curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(h, CURLOPT_ERRORBUFFER, error);
+    curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, options.connect_timeout_ms);
+    if (options.total_timeout_ms > 0)
+        curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, options.total_timeout_ms);
+    if (options.low_speed_seconds > 0) {
+        curl_easy_setopt(h, CURLOPT_LOW_SPEED_LIMIT, 1L);
+        curl_easy_setopt(h, CURLOPT_LOW_SPEED_TIME, options.low_speed_seconds);
+    }
+    if (!options.user_agent.empty())
+        curl_easy_setopt(h, CURLOPT_USERAGENT, options.user_agent.c_str());
+    curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, get_write);
+    curl_easy_setopt(h, CURLOPT_WRITEDATA, &state);
+    CURLcode code = curl_easy_perform(h);
+    if (code == CURLE_WRITE_ERROR && state.stopped)
+        return std::nullopt; // the caller stopped on purpose and knows why
+    if (code != CURLE_OK)
+        return curl_failure_text(code, error);
+    send_head(state); // a response without a body
+    return std::nullopt;
+}
+
+} // namespace tavrel::services

@@ -1,0 +1,40 @@
+// Protected storage for the page's secrets (the two tokens) on the Secret
+// Service through libsecret: stored encrypted per user, never in clear text
+// on disk, never logged and never part of an error text.
+#pragma once
+
+#include <chrono>
+#include <functional>
+#include <optional>
+#include <string>
+
+namespace tavrel::services {
+
+struct SecretOutcome {
+    bool ok = false;
+    std::optional<std::string> value; // get: nothing when no such secret is stored
+    std::string error;                // when !ok; never holds the secret
+};
+using SecretCallback = std::function<void(SecretOutcome outcome)>;
+
+// Asynchronous calls: start on a thread that runs a GLib main loop for its
+// thread-default context (the window's main thread), and answer there. Every
+// call answers once, with an error after the time-out at the latest.
+class SecretStore {
+  public:
+    explicit SecretStore(std::string application,
+                         std::chrono::milliseconds timeout = std::chrono::seconds(25));
+
+    // Names: 1 to 64 characters of letters, digits, ".", "-" and "_".
+    static bool valid_name(const std::string& name);
+
+    void get(const std::string& name, SecretCallback done) const;
+    void set(const std::string& name, const std::string& value, SecretCallback done) const;
+    void remove(const std::string& name, SecretCallback done) const;
+
+  private:
+    std::string application_;
+    std::chrono::milliseconds timeout_;
+};
+
+} // namespace tavrel::services

@@ -1,0 +1,79 @@
+// The self-updater's logic: the update feed, version order, the signed
+// download and the atomic replacement of the program file. Blocking calls,
+// run by the service on worker threads; no window needed.
+#pragma once
+
+#include "curl_util.hpp"
+#include "minisign.hpp"
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace tavrel::services {
+
+// Semantic versions ("1.2.3", "v1.2.3", "1.2.3-beta.1+build"): negative,
+// zero or positive as a is older than, equal to or newer than b; nothing when
+// either is not a version.
+std::optional<int> compare_versions(std::string_view a, std::string_view b);
+
+// This program's entry in a feed's "platforms", e.g. "linux-x86_64".
+std::string current_update_platform();
+
+struct UpdateInfo {
+    std::string version;
+    std::string notes;    // may be empty
+    std::string pub_date; // as the feed gives it; may be empty
+    std::string url;
+    std::string signature; // base64 of the .minisig file
+};
+
+struct FeedResult {
+    std::optional<UpdateInfo> update; // nothing: no newer version
+    std::string error;                // set when the feed could not be used
+};
+
+// Reads a feed document: only a strictly newer version than `current` is
+// offered, and it must carry a package for `platform`.
+FeedResult parse_update_feed(std::string_view text, std::string_view current,
+                             std::string_view platform);
+
+struct UpdaterSettings {
+    std::string endpoint;        // the feed's address
+    std::string pubkey;          // base64 of a minisign public-key file
+    std::string current_version; // the running program's
+    std::string platform = current_update_platform();
+    std::filesystem::path program; // the file an install replaces
+    DownloadOptions http;
+    std::uint64_t max_package_bytes = 512ull << 20;
+};
+
+// Fetches and reads the feed.
+FeedResult check_for_update(const UpdaterSettings& settings);
+
+struct DownloadEvents {
+    std::function<void(std::optional<std::uint64_t> content_length)> started;
+    std::function<void(std::uint64_t chunk_length)> progress;
+    std::function<void()> finished;
+};
+
+struct DownloadResult {
+    std::optional<std::string> package; // the verified bytes
+    std::string error;
+};
+
+// Downloads the package and checks its signature with the configured key;
+// bytes that do not verify are never returned.
+DownloadResult download_update(const UpdaterSettings& settings, const UpdateInfo& update,
+                               const DownloadEvents& events);
+
+// Replaces `program` with `bytes`: written beside it, flushed, then renamed
+// over it, so a failure at any point leaves the old file as it was. The new
+// file keeps the old one's permission bits.
+std::optional<std::string> install_program_file(const std::filesystem::path& program,
+                                                std::string_view bytes);
+
+} // namespace tavrel::services
