@@ -38,6 +38,7 @@ export function openSheet(request: EditorRequest, data: PlannerData, now: number
   const result = render(<Host initial={request} now={now} />);
   return {
     ...result,
-    isOpen: () => result.getByTestId("host").dataset.open === "yes",
+    isOpen: () =>
+      result.container.querySelector<HTMLElement>("[data-testid=host]")?.dataset.open === "yes",
   };
 }
