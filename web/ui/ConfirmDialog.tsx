@@ -17,12 +17,13 @@ export function ConfirmDialog({ request, onClose }: ConfirmDialogProps) {
   }, []);
 
   useEffect(() => {
-    // Capturing on the window sees Escape before the editor sheet or the focus
-    // overlay, which listen later; stopping it here keeps them open.
+    // Capturing on the window sees every key before the editor sheet or the
+    // focus overlay, which listen later. The dialog keeps all keys to itself
+    // while it is open (Space must not pause a run behind it); default actions
+    // such as Tab or a focused button's Enter still happen.
     const onKey = (event: KeyboardEvent) => {
-      if (event.key !== "Escape") return;
       event.stopImmediatePropagation();
-      onClose();
+      if (event.key === "Escape") onClose();
     };
     window.addEventListener("keydown", onKey, true);
     return () => window.removeEventListener("keydown", onKey, true);
