@@ -1,0 +1,330 @@
+#include "check.hpp"
+
+#include <curl/curl.h>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <memory>
+#include <mutex>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace tavrel::launch_update {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+void ensure_curl() {
+    static std::once_flag once;
+    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+struct CurlCleanup {
+    void operator()(CURL* c) const { curl_easy_cleanup(c); }
+};
+
+struct Transfer {
+    std::string body;
+    std::uint64_t limit = 0;
+    bool capped = false;
+    bool head_done = false; // the final response's head has arrived
+    bool location = false;  // the current head names a redirect target
+    CURL* curl = nullptr;
+};
+
+size_t on_body(char* data, size_t size, size_t count, void* user) {
+    auto* t = static_cast<Transfer*>(user);
+    size_t n = size * count;
+    std::uint64_t room = t->limit - t->body.size();
+    if (n > room) {
+        t->body.append(data, static_cast<size_t>(room));
+        t->capped = true;
+        return 0; // stops the transfer; not a failure
+    }
+    t->body.append(data, n);
+    return n;
+}
+
+bool starts_with_nocase(std::string_view line, std::string_view prefix) {
+    if (line.size() < prefix.size())
+        return false;
+    for (std::size_t i = 0; i < prefix.size(); ++i) {
+        char a = line[i];
+        if (a >= 'A' && a <= 'Z')
+            a = static_cast<char>(a - 'A' + 'a');
+        if (a != prefix[i])
+            return false;
+    }
+    return true;
+}
+
+// Notes when the head of the final response (not a redirect that will be
+// followed, not an interim 1xx) is complete: from then on a failure belongs
+// to reading the body.
+size_t on_header(char* data, size_t size, size_t count, void* user) {
+    auto* t = static_cast<Transfer*>(user);
+    size_t n = size * count;
+    std::string_view line(data, n);
+    if (line.starts_with("HTTP/")) {
+        t->location = false;
+    } else if (starts_with_nocase(line, "location:")) {
+        t->location = true;
+    } else if (line == "\r\n" || line == "\n") {
+        long code = 0;
+        curl_easy_getinfo(t->curl, CURLINFO_RESPONSE_CODE, &code);
+        bool redirect = code >= 300 && code < 400 && t->location;
+        if (code >= 200 && !redirect)
+            t->head_done = true;
+    }
+    return n;
+}
+
+const char* transport_kind(CURLcode code) {
+    switch (code) {
+    case CURLE_URL_MALFORMAT:
+        return "Bad URL";
+    case CURLE_UNSUPPORTED_PROTOCOL:
+        return "Unknown Scheme";
+    case CURLE_COULDNT_RESOLVE_HOST:
+    case CURLE_COULDNT_RESOLVE_PROXY:
+        return "Dns Failed";
+    case CURLE_COULDNT_CONNECT:
+        return "Connection Failed";
+    case CURLE_TOO_MANY_REDIRECTS:
+        return "Too Many Redirects";
+    case CURLE_WEIRD_SERVER_REPLY:
+        return "Bad Status";
+    default:
+        return "Network Error";
+    }
+}
+
+// An exclusive advisory lock on a file, released when this goes away.
+class FileLock {
+  public:
+    static std::optional<FileLock> try_take(const fs::path& path) {
+        int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+        if (fd < 0)
+            return std::nullopt;
+        if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+            ::close(fd);
+            return std::nullopt;
+        }
+        return FileLock(fd);
+    }
+    FileLock(FileLock&& other) noexcept : fd_(other.fd_) { other.fd_ = -1; }
+    FileLock& operator=(FileLock&&) = delete;
+    FileLock(const FileLock&) = delete;
+    ~FileLock() {
+        if (fd_ >= 0)
+            ::close(fd_); // closing drops the lock
+    }
+
+  private:
+    explicit FileLock(int fd) : fd_(fd) {}
+    int fd_;
+};
+
+// The outcome of a check: a failure text, or none (installed or nothing to do).
+using Outcome = std::optional<std::string>;
+
+Outcome run_check(const CheckInputs& in) {
+    if (!in.launch_dir)
+        return "no app data folder";
+    const fs::path& launch = *in.launch_dir;
+    const LaunchSettings& settings = in.settings;
+
+    auto manifest_bytes =
+        fetch_with_limit(settings.release_base + "manifest.json", kManifestLimit, settings);
+    if (auto* e = error_of(manifest_bytes))
+        return *e;
+    auto signature_bytes =
+        fetch_with_limit(settings.release_base + "manifest.sig", kSignatureLimit, settings);
+    if (auto* e = error_of(signature_bytes))
+        return *e;
+
+    auto key = decode_public_key(settings.manifest_public_key);
+    if (auto* e = error_of(key))
+        return *e;
+    auto signature = decode_signature(std::get<0>(signature_bytes));
+    if (auto* e = error_of(signature))
+        return *e;
+    const std::string& manifest_text = std::get<0>(manifest_bytes);
+    if (!verify_signature(std::get<0>(signature), std::get<0>(key), manifest_text))
+        return "content manifest signature does not verify";
+
+    auto read = read_manifest(manifest_text);
+    if (auto* e = error_of(read))
+        return *e;
+    const Manifest& manifest = std::get<0>(read);
+
+    // Quiet ends: nothing to install is no failure.
+    if (manifest.protocol != 1)
+        return std::nullopt;
+    if (is_newer(manifest.min_app, in.app_version))
+        return std::nullopt;
+    for (const auto& bad : read_bad_list(launch)) {
+        if (bad == manifest.version)
+            return std::nullopt;
+    }
+    std::vector<std::optional<fs::path>> candidates = {launch / "pending", launch / "current",
+                                                       in.builtin_dir};
+    if (installed_not_older(newest_installed_bundle_version(candidates), manifest.version))
+        return std::nullopt;
+
+    const std::string& url = manifest.zip.url;
+    if (!url.starts_with(settings.download_prefix))
+        return "unexpected download address";
+    auto archive =
+        fetch_with_limit(url, manifest.zip.size + 1, settings); // wraps like the size field
+    if (auto* e = error_of(archive))
+        return *e;
+    const std::string& archive_bytes = std::get<0>(archive);
+    if (archive_bytes.size() != manifest.zip.size)
+        return "download incomplete or corrupted";
+    if (hex_lower(sha256(archive_bytes)) != manifest.zip.sha256)
+        return "download incomplete or corrupted";
+
+    // From here on the folder is shared with any other copy of the program:
+    // hold the lock from clearing "staging" to the move into "pending".
+    std::error_code ec;
+    fs::create_directories(launch, ec);
+    if (ec)
+        return os_error_text(ec.value());
+    auto lock = FileLock::try_take(launch / kLockFileName);
+    if (!lock)
+        return std::nullopt; // another copy is installing; it will leave "pending"
+
+    fs::path staging = launch / "staging";
+    fs::path pending = launch / "pending";
+    remove_all_quietly(staging);
+    // A leftover that could not be removed must never reach "pending"; mkdir
+    // refuses an existing entry with its own error.
+    if (::mkdir(staging.c_str(), 0755) != 0)
+        return os_error_text(errno);
+
+    if (auto failure = extract_zip(archive_bytes, staging))
+        return failure;
+
+    auto extracted = bundle_version(staging);
+    if (!extracted || *extracted != manifest.version) {
+        remove_all_quietly(staging);
+        return "content does not match its manifest";
+    }
+    remove_all_quietly(pending);
+    if (auto failure = rename_no_replace(staging, pending))
+        return failure;
+    return std::nullopt;
+}
+
+} // namespace
+
+Result<std::string> fetch_with_limit(const std::string& url, std::uint64_t limit,
+                                     const LaunchSettings& settings) {
+    ensure_curl();
+    std::unique_ptr<CURL, CurlCleanup> curl(curl_easy_init());
+    if (!curl)
+        return Failure{url + ": Network Error: out of memory"};
+    Transfer t;
+    t.limit = limit;
+    t.curl = curl.get();
+    char detail[CURL_ERROR_SIZE] = {0};
+    CURL* c = curl.get();
+    curl_easy_setopt(c, CURLOPT_URL, url.c_str());
+    curl_easy_setopt(c, CURLOPT_ERRORBUFFER, detail);
+    curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(c, CURLOPT_PROXY, "");
+    curl_easy_setopt(c, CURLOPT_NOPROXY, "*");
+    curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(c, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, 1L);
+    curl_easy_setopt(c, CURLOPT_MAXREDIRS, 5L);
+    curl_easy_setopt(c, CURLOPT_SSL_VERIFYPEER, 1L);
+    curl_easy_setopt(c, CURLOPT_SSL_VERIFYHOST, 2L);
+    curl_easy_setopt(c, CURLOPT_ACCEPT_ENCODING, "gzip");
+    curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT_MS,
+                     static_cast<long>(settings.connect_timeout.count()));
+    curl_easy_setopt(c, CURLOPT_TIMEOUT_MS, static_cast<long>(settings.request_timeout.count()));
+    curl_easy_setopt(c, CURLOPT_FAILONERROR, 1L);
+    curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, on_body);
+    curl_easy_setopt(c, CURLOPT_WRITEDATA, &t);
+    curl_easy_setopt(c, CURLOPT_HEADERFUNCTION, on_header);
+    curl_easy_setopt(c, CURLOPT_HEADERDATA, &t);
+
+    CURLcode code = curl_easy_perform(c);
+    if (code == CURLE_OK || (code == CURLE_WRITE_ERROR && t.capped))
+        return std::move(t.body);
+
+    long status = 0;
+    curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &status);
+    if (code == CURLE_HTTP_RETURNED_ERROR) {
+        char* final_url = nullptr;
+        long redirects = 0;
+        curl_easy_getinfo(c, CURLINFO_EFFECTIVE_URL, &final_url);
+        curl_easy_getinfo(c, CURLINFO_REDIRECT_COUNT, &redirects);
+        std::string text = std::string(final_url ? final_url : url.c_str()) + ": status code " +
+                           std::to_string(status);
+        if (redirects > 0)
+            text += " (redirected from " + url + ")";
+        return Failure{text};
+    }
+    // Once the final response's body has begun, a failure is a read failure.
+    if (t.head_done) {
+        if (code == CURLE_OPERATION_TIMEDOUT)
+            return Failure{"timed out reading response"};
+        return Failure{detail[0] ? detail : curl_easy_strerror(code)};
+    }
+    std::string text = url + ": " + transport_kind(code) + ": " + curl_easy_strerror(code);
+    if (detail[0])
+        text += std::string(": ") + detail;
+    return Failure{text};
+}
+
+std::optional<std::string>
+newest_installed_bundle_version(const std::vector<std::optional<fs::path>>& candidates) {
+    std::optional<std::string> kept;
+    for (const auto& dir : candidates) {
+        if (!dir)
+            continue;
+        auto version = bundle_version(*dir);
+        if (!version)
+            continue;
+        // An equal triple replaces the kept text: the later candidate wins.
+        if (!kept || !is_newer(*kept, *version))
+            kept = std::move(version);
+    }
+    return kept;
+}
+
+bool installed_not_older(const std::optional<std::string>& installed,
+                         std::string_view manifest_version) {
+    return installed && !is_newer(manifest_version, *installed);
+}
+
+std::string hex_lower(const std::vector<std::uint8_t>& bytes) {
+    static constexpr char digits[] = "0123456789abcdef";
+    std::string out;
+    out.reserve(bytes.size() * 2);
+    for (auto b : bytes) {
+        out += digits[b >> 4];
+        out += digits[b & 0x0F];
+    }
+    return out;
+}
+
+void check_launch_update(const CheckInputs& inputs) {
+    if (!inputs.updater.try_begin())
+        return;
+    Outcome outcome;
+    try {
+        outcome = run_check(inputs);
+    } catch (const std::exception& e) {
+        // Nothing may leave busy set: report the unexpected failure instead.
+        outcome = std::string(e.what());
+    }
+    inputs.updater.finish(std::move(outcome));
+}
+
+} // namespace tavrel::launch_update

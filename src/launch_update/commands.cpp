@@ -1,0 +1,142 @@
+#include "commands.hpp"
+
+#include "src/shell/app.hpp"
+#include "src/shell/context.hpp"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <iostream>
+#include <memory>
+#include <sys/file.h>
+#include <system_error>
+#include <thread>
+#include <unistd.h>
+
+namespace tavrel::launch_update {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr auto kBackgroundDelay = std::chrono::seconds(8);
+
+// The store lock, taken without waiting; -1 when another copy holds it.
+int try_lock_store(const fs::path& launch) {
+    int fd = ::open((launch / kLockFileName).c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    if (fd < 0)
+        return -1;
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+bool entry_exists(const fs::path& path) {
+    std::error_code ec;
+    return fs::exists(fs::symlink_status(path, ec));
+}
+
+} // namespace
+
+LaunchSettings launch_settings(const shell::LaunchReleaseConfig& config) {
+    LaunchSettings settings;
+    settings.release_base = config.release_base;
+    settings.download_prefix = config.download_prefix;
+    settings.manifest_public_key = config.manifest_public_key;
+    return settings;
+}
+
+void check_launch_update(shell::App& app) {
+    const auto& config = app.context().config;
+    CheckInputs inputs{app.state<Updater>(), launch_data_dir(app), builtin_launch_dir(app),
+                       config.version, launch_settings(config.launch)};
+    check_launch_update(inputs);
+}
+
+void promote_pending_bundle(const fs::path& launch) {
+    if (!bundle_version(launch / "pending"))
+        return;
+    // Another copy of the program may be promoting or staging right now.
+    int lock = try_lock_store(launch);
+    if (lock < 0)
+        return;
+    fs::path current = launch / "current";
+    fs::path previous = launch / "previous";
+    // "previous" goes only when a "current" will take its place: after a
+    // failed earlier promotion it may hold the last good bundle.
+    if (entry_exists(current)) {
+        remove_all_quietly(previous);
+        rename_no_replace(current, previous);
+    }
+    rename_no_replace(launch / "pending", current);
+    ::close(lock);
+}
+
+void promote_pending_bundle(shell::App& app) {
+    if (auto launch = launch_data_dir(app))
+        promote_pending_bundle(*launch);
+}
+
+void background_launch_check(shell::App& app) {
+    std::this_thread::sleep_for(kBackgroundDelay);
+    check_launch_update(app);
+}
+
+std::optional<std::string> setup_app(shell::App& app) {
+    promote_pending_bundle(app);
+    try {
+        std::thread([&app] { background_launch_check(app); }).detach();
+    } catch (const std::system_error& e) {
+        // Start-up goes on; only the check at start is lost.
+        std::cerr << "Tavrel: launch-bundle check not started: " << e.what() << '\n';
+    }
+    return std::nullopt;
+}
+
+std::optional<std::string> rollback_launch_bundle(const std::optional<fs::path>& launch) {
+    if (!launch)
+        return std::nullopt;
+    auto version = bundle_version(*launch / "current");
+    if (!version)
+        return std::nullopt;
+    add_bad_version(*launch, *version);
+    remove_all_quietly(*launch / "current");
+    if (bundle_version(*launch / "previous"))
+        rename_no_replace(*launch / "previous", *launch / "current");
+    return version;
+}
+
+std::optional<std::string> rollback_launch_bundle(shell::App& app) {
+    return rollback_launch_bundle(launch_data_dir(app));
+}
+
+std::string launch_status_json(shell::App& app) {
+    auto copy = app.state<Updater>().copy();
+    return write_launch_status_json(launch_status_snapshot(app, copy));
+}
+
+bool dispatch_ipc_command(shell::Invocation& call) {
+    shell::App& app = call.app;
+    if (call.command == "launch_status") {
+        call.resolver.resolve(shell::Json::parse(launch_status_json(app)));
+        return true;
+    }
+    if (call.command == "launch_check") {
+        // The resolver is move-only; the pool takes copyable work.
+        auto resolver = std::make_shared<shell::InvokeResolver>(std::move(call.resolver));
+        app.spawn_blocking([&app, resolver] {
+            check_launch_update(app);
+            resolver->resolve(shell::Json::parse(launch_status_json(app)));
+        });
+        return true;
+    }
+    if (call.command == "launch_rollback") {
+        auto version = rollback_launch_bundle(app);
+        call.resolver.resolve(version ? shell::Json(*version) : shell::Json(nullptr));
+        return true;
+    }
+    return false;
+}
+
+} // namespace tavrel::launch_update

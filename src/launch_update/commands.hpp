@@ -1,0 +1,46 @@
+// The launch bundle's connection to the running program: the setup hook
+// (promotion of a waiting bundle, the one background check) and the three
+// page commands launch_status, launch_check and launch_rollback.
+#pragma once
+
+#include "check.hpp"
+#include "store.hpp"
+
+#include <filesystem>
+#include <optional>
+#include <string>
+
+namespace tavrel::shell {
+class App;
+struct Invocation;
+struct LaunchReleaseConfig;
+} // namespace tavrel::shell
+
+namespace tavrel::launch_update {
+
+// The setup hook: never reports a failure.
+std::optional<std::string> setup_app(shell::App& app);
+
+// Moves a verified "pending" bundle to "current", keeping the old one as
+// "previous". Every failure is ignored; the next start tries again.
+void promote_pending_bundle(shell::App& app);
+void promote_pending_bundle(const std::filesystem::path& launch_dir);
+
+// Body of the background thread: waits 8 s, then runs one check.
+void background_launch_check(shell::App& app);
+
+// The program's page-command handler: true for the three launch commands.
+bool dispatch_ipc_command(shell::Invocation& call);
+
+// Disables the current bundle: its version goes on "bad.json" and "previous"
+// takes its place. Answers the disabled version, or none when there was none.
+std::optional<std::string> rollback_launch_bundle(shell::App& app);
+std::optional<std::string>
+rollback_launch_bundle(const std::optional<std::filesystem::path>& launch_dir);
+
+// The status JSON as launch_status answers it.
+std::string launch_status_json(shell::App& app);
+
+LaunchSettings launch_settings(const shell::LaunchReleaseConfig& config);
+
+} // namespace tavrel::launch_update

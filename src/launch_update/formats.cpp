@@ -1,0 +1,376 @@
+#include "formats.hpp"
+
+#include "text.hpp"
+
+#include <sodium.h>
+#include <zip.h>
+#include <zlib.h>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <memory>
+#include <mutex>
+#include <system_error>
+#include <unistd.h>
+
+namespace tavrel::launch_update {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+void ensure_sodium() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        if (sodium_init() < 0)
+            std::abort(); // no usable randomness or CPU support: nothing can be verified
+    });
+}
+
+int base64_value(unsigned char c) {
+    if (c >= 'A' && c <= 'Z')
+        return c - 'A';
+    if (c >= 'a' && c <= 'z')
+        return c - 'a' + 26;
+    if (c >= '0' && c <= '9')
+        return c - '0' + 52;
+    if (c == '+')
+        return 62;
+    if (c == '/')
+        return 63;
+    return -1;
+}
+
+std::string invalid_symbol(unsigned char byte, std::size_t offset) {
+    return "Invalid symbol " + std::to_string(byte) + ", offset " + std::to_string(offset) + ".";
+}
+
+} // namespace
+
+Result<std::vector<std::uint8_t>> decode_base64(std::string_view text) {
+    std::size_t pad_at = text.find('=');
+    std::size_t symbols = pad_at == std::string_view::npos ? text.size() : pad_at;
+    for (std::size_t i = 0; i < symbols; ++i) {
+        auto c = static_cast<unsigned char>(text[i]);
+        if (base64_value(c) < 0)
+            return Failure{invalid_symbol(c, i)};
+    }
+    std::size_t pad = text.size() - symbols;
+    if (pad > 0) {
+        // Padding may only end a final group of two or three symbols, and
+        // nothing but padding may follow it.
+        if (symbols % 4 < 2)
+            return Failure{invalid_symbol('=', pad_at)};
+        for (std::size_t i = pad_at; i < text.size(); ++i) {
+            if (text[i] != '=')
+                return Failure{invalid_symbol('=', pad_at)};
+        }
+    }
+    if (symbols % 4 == 1)
+        return Failure{"Invalid input length: " + std::to_string(symbols)};
+    if ((symbols + pad) % 4 != 0)
+        return Failure{"Invalid padding"};
+
+    std::vector<std::uint8_t> out;
+    out.reserve(symbols * 3 / 4);
+    std::uint32_t acc = 0;
+    int bits = 0;
+    for (std::size_t i = 0; i < symbols; ++i) {
+        acc = (acc << 6) |
+              static_cast<std::uint32_t>(base64_value(static_cast<unsigned char>(text[i])));
+        bits += 6;
+        if (bits >= 8) {
+            bits -= 8;
+            out.push_back(static_cast<std::uint8_t>(acc >> bits));
+            acc &= (1u << bits) - 1;
+        }
+    }
+    if (bits > 0 && acc != 0) // unused low bits of the last symbol must be zero
+        return Failure{"Invalid last symbol " +
+                       std::to_string(static_cast<unsigned char>(text[symbols - 1])) + ", offset " +
+                       std::to_string(symbols - 1) + "."};
+    return out;
+}
+
+Result<std::vector<std::uint8_t>> decode_signature(std::string_view file_bytes) {
+    std::string text = replace_invalid_utf8(file_bytes);
+    auto decoded = decode_base64(trim_unicode_whitespace(text));
+    if (error_of(decoded))
+        return decoded;
+    if (std::get<0>(decoded).size() != crypto_sign_BYTES)
+        return Failure{"signature error"};
+    return decoded;
+}
+
+Result<std::vector<std::uint8_t>> decode_public_key(std::string_view base64_key) {
+    ensure_sodium();
+    auto decoded = decode_base64(base64_key);
+    if (error_of(decoded))
+        return decoded;
+    const auto& key = std::get<0>(decoded);
+    if (key.size() != crypto_sign_PUBLICKEYBYTES)
+        return Failure{"bad public key"};
+    if (crypto_core_ed25519_is_valid_point(key.data()) != 1)
+        return Failure{"signature error: Cannot decompress Edwards point"};
+    return decoded;
+}
+
+bool verify_signature(const std::vector<std::uint8_t>& signature,
+                      const std::vector<std::uint8_t>& public_key, std::string_view message) {
+    ensure_sodium();
+    if (signature.size() != crypto_sign_BYTES || public_key.size() != crypto_sign_PUBLICKEYBYTES)
+        return false;
+    return crypto_sign_verify_detached(signature.data(),
+                                       reinterpret_cast<const unsigned char*>(message.data()),
+                                       message.size(), public_key.data()) == 0;
+}
+
+std::vector<std::uint8_t> sha256(std::string_view bytes) {
+    ensure_sodium();
+    std::vector<std::uint8_t> digest(crypto_hash_sha256_BYTES);
+    crypto_hash_sha256(digest.data(), reinterpret_cast<const unsigned char*>(bytes.data()),
+                       bytes.size());
+    return digest;
+}
+
+// ---- the archive ---------------------------------------------------------------
+
+namespace {
+
+const std::string kInvalid = "invalid Zip archive: ";
+const std::string kUnsupported = "unsupported Zip archive: ";
+const std::string kIoError = "i/o error";
+
+struct ZipCloser {
+    void operator()(zip_t* z) const { zip_discard(z); }
+};
+struct ZipSourceFreer {
+    void operator()(zip_source_t* s) const { zip_source_free(s); }
+};
+struct ZipFileCloser {
+    void operator()(zip_file_t* f) const { zip_fclose(f); }
+};
+struct ErrorFinisher {
+    void operator()(zip_error_t* e) const { zip_error_fini(e); }
+};
+
+class Fd {
+  public:
+    explicit Fd(int fd) : fd_(fd) {}
+    Fd(const Fd&) = delete;
+    Fd& operator=(const Fd&) = delete;
+    ~Fd() {
+        if (fd_ >= 0)
+            ::close(fd_);
+    }
+    int get() const { return fd_; }
+    bool close() {
+        int fd = fd_;
+        fd_ = -1;
+        return ::close(fd) == 0;
+    }
+
+  private:
+    int fd_;
+};
+
+std::uint16_t u16(std::string_view d, std::size_t at) {
+    return static_cast<std::uint16_t>(static_cast<unsigned char>(d[at]) |
+                                      (static_cast<unsigned char>(d[at + 1]) << 8));
+}
+std::uint32_t u32(std::string_view d, std::size_t at) {
+    return static_cast<std::uint32_t>(u16(d, at)) |
+           (static_cast<std::uint32_t>(u16(d, at + 2)) << 16);
+}
+std::uint64_t u64(std::string_view d, std::size_t at) {
+    return static_cast<std::uint64_t>(u32(d, at)) |
+           (static_cast<std::uint64_t>(u32(d, at + 4)) << 32);
+}
+
+// The entry names exactly as stored in the central directory. The zip reader
+// turns a NUL inside a name into a space, so the stored bytes are read here to
+// refuse such names.
+std::optional<std::vector<std::string>> raw_entry_names(std::string_view d) {
+    if (d.size() < 22)
+        return std::nullopt;
+    std::size_t eocd = std::string_view::npos;
+    std::size_t lowest = d.size() >= 22 + 65535 ? d.size() - 22 - 65535 : 0;
+    for (std::size_t at = d.size() - 22 + 1; at-- > lowest;) {
+        if (d.substr(at, 4) == "PK\x05\x06") {
+            eocd = at;
+            break;
+        }
+    }
+    if (eocd == std::string_view::npos)
+        return std::nullopt;
+    std::uint64_t count = u16(d, eocd + 10);
+    std::uint64_t offset = u32(d, eocd + 16);
+    if ((count == 0xFFFF || offset == 0xFFFFFFFF) && eocd >= 20 &&
+        d.substr(eocd - 20, 4) == "PK\x06\x07") {
+        std::uint64_t at = u64(d, eocd - 20 + 8);
+        if (at > d.size() || d.size() - at < 56 || d.substr(at, 4) != "PK\x06\x06")
+            return std::nullopt;
+        count = u64(d, at + 32);
+        offset = u64(d, at + 48);
+    }
+    std::vector<std::string> names;
+    std::uint64_t at = offset;
+    for (std::uint64_t k = 0; k < count; ++k) {
+        if (at > d.size() || d.size() - at < 46 || d.substr(at, 4) != "PK\x01\x02")
+            return std::nullopt;
+        std::size_t name_len = u16(d, at + 28);
+        std::size_t total = 46 + name_len + u16(d, at + 30) + u16(d, at + 32);
+        if (d.size() - at < total)
+            return std::nullopt;
+        names.emplace_back(d.substr(at + 46, name_len));
+        at += total;
+    }
+    return names;
+}
+
+struct EntryPath {
+    fs::path relative; // empty for the root
+    bool directory = false;
+};
+
+// Where an entry lands below the root, or none when its name must be refused:
+// absolute names, drive or device prefixes, and ".." climbing above the root.
+std::optional<EntryPath> entry_path(std::string_view name) {
+    if (name.empty() || name.find('\0') != std::string_view::npos)
+        return std::nullopt;
+    if (name[0] == '/' || name[0] == '\\')
+        return std::nullopt;
+    if (name.size() >= 2 && name[1] == ':' &&
+        ((name[0] >= 'A' && name[0] <= 'Z') || (name[0] >= 'a' && name[0] <= 'z')))
+        return std::nullopt;
+    EntryPath out;
+    out.directory = name.back() == '/' || name.back() == '\\';
+    std::vector<std::string_view> parts;
+    std::size_t start = 0;
+    while (start <= name.size()) {
+        std::size_t end = name.find_first_of("/\\", start);
+        if (end == std::string_view::npos)
+            end = name.size();
+        std::string_view part = name.substr(start, end - start);
+        if (part == "..") {
+            if (parts.empty())
+                return std::nullopt;
+            parts.pop_back();
+        } else if (!part.empty() && part != ".") {
+            parts.push_back(part);
+        }
+        start = end + 1;
+    }
+    for (auto part : parts)
+        out.relative /= std::string(part);
+    if (out.relative.empty() && !out.directory)
+        return std::nullopt; // a file entry needs a name
+    return out;
+}
+
+std::optional<std::string> write_entry(zip_t* archive, zip_uint64_t index, const zip_stat_t& st,
+                                       const fs::path& target) {
+    std::error_code ec;
+    fs::create_directories(target.parent_path(), ec);
+    if (ec)
+        return kIoError;
+    std::unique_ptr<zip_file_t, ZipFileCloser> file(zip_fopen_index(archive, index, 0));
+    if (!file)
+        return kIoError;
+    // O_NOFOLLOW: the extraction never writes through a link.
+    Fd out(::open(target.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644));
+    if (out.get() < 0)
+        return kIoError;
+    uLong crc = crc32(0, nullptr, 0);
+    char buffer[64 * 1024];
+    while (true) {
+        zip_int64_t n = zip_fread(file.get(), buffer, sizeof buffer);
+        if (n < 0)
+            return kIoError; // includes the reader's own CRC check
+        if (n == 0)
+            break;
+        crc = crc32(crc, reinterpret_cast<const Bytef*>(buffer), static_cast<uInt>(n));
+        std::size_t done = 0;
+        while (done < static_cast<std::size_t>(n)) {
+            ssize_t w = ::write(out.get(), buffer + done, static_cast<std::size_t>(n) - done);
+            if (w < 0 && errno == EINTR)
+                continue;
+            if (w <= 0)
+                return kIoError;
+            done += static_cast<std::size_t>(w);
+        }
+    }
+    if ((st.valid & ZIP_STAT_CRC) && crc != st.crc)
+        return kIoError;
+    if (!out.close())
+        return kIoError;
+    return std::nullopt;
+}
+
+} // namespace
+
+std::optional<std::string> extract_zip(std::string_view bytes, const fs::path& dir) {
+    zip_error_t error_storage;
+    zip_error_init(&error_storage);
+    std::unique_ptr<zip_error_t, ErrorFinisher> error(&error_storage);
+
+    std::unique_ptr<zip_source_t, ZipSourceFreer> source(
+        zip_source_buffer_create(bytes.data(), bytes.size(), 0, error.get()));
+    if (!source)
+        return kIoError;
+    std::unique_ptr<zip_t, ZipCloser> archive(
+        zip_open_from_source(source.get(), ZIP_RDONLY, error.get()));
+    if (!archive) {
+        std::string reason = zip_error_strerror(error.get());
+        if (zip_error_code_zip(error.get()) == ZIP_ER_MULTIDISK)
+            return kUnsupported + reason;
+        return kInvalid + reason;
+    }
+    source.release(); // the archive owns it now
+
+    zip_int64_t count = zip_get_num_entries(archive.get(), 0);
+    auto raw_names = raw_entry_names(bytes);
+    if (count < 0 || !raw_names || raw_names->size() != static_cast<std::size_t>(count))
+        return kInvalid + "Invalid central directory";
+
+    // Check every entry before writing any, so a refused archive writes nothing.
+    struct Planned {
+        zip_uint64_t index;
+        zip_stat_t st;
+        EntryPath path;
+    };
+    std::vector<Planned> plan;
+    for (zip_uint64_t i = 0; i < static_cast<zip_uint64_t>(count); ++i) {
+        zip_stat_t st;
+        zip_stat_init(&st);
+        if (zip_stat_index(archive.get(), i, ZIP_FL_ENC_STRICT, &st) != 0)
+            return kInvalid + zip_strerror(archive.get());
+        if ((*raw_names)[i].find('\0') != std::string::npos || !(st.valid & ZIP_STAT_NAME))
+            return kInvalid + "Invalid file path";
+        auto path = entry_path(st.name);
+        if (!path)
+            return kInvalid + "Invalid file path";
+        if ((st.valid & ZIP_STAT_ENCRYPTION_METHOD) && st.encryption_method != ZIP_EM_NONE)
+            return kUnsupported + "Encrypted files are not supported";
+        if (!(st.valid & ZIP_STAT_COMP_METHOD) ||
+            (st.comp_method != ZIP_CM_STORE && st.comp_method != ZIP_CM_DEFLATE))
+            return kUnsupported + "Compression method not supported";
+        plan.push_back({i, st, std::move(*path)});
+    }
+
+    for (const auto& entry : plan) {
+        fs::path target = dir / entry.path.relative;
+        if (entry.path.directory) {
+            std::error_code ec;
+            fs::create_directories(target, ec);
+            if (ec)
+                return kIoError;
+            continue;
+        }
+        if (auto failure = write_entry(archive.get(), entry.index, entry.st, target))
+            return failure;
+    }
+    return std::nullopt;
+}
+
+} // namespace tavrel::launch_update

@@ -1,0 +1,256 @@
+#include "store.hpp"
+
+#include "src/shell/app.hpp"
+#include "text.hpp"
+
+#include <nlohmann/json.hpp>
+
+#include <atomic>
+#include <cerrno>
+#include <cstdio>
+#include <fcntl.h>
+#include <fstream>
+#include <sstream>
+#include <system_error>
+#include <unistd.h>
+
+namespace tavrel::launch_update {
+namespace {
+
+std::optional<std::string> read_file(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        return std::nullopt;
+    std::ostringstream out;
+    out << in.rdbuf();
+    if (in.bad())
+        return std::nullopt;
+    return std::move(out).str();
+}
+
+// Reads a whole file as one strict JSON value: UTF-8, no byte-order mark,
+// nothing but white space around the value.
+std::optional<nlohmann::json> read_json_file(const fs::path& path) {
+    auto text = read_file(path);
+    if (!text || !is_valid_utf8(*text) || text->starts_with("\xEF\xBB\xBF"))
+        return std::nullopt;
+    auto value = nlohmann::json::parse(*text, nullptr, false);
+    if (value.is_discarded())
+        return std::nullopt;
+    return value;
+}
+
+std::optional<std::uint64_t> parse_piece(std::string_view piece) {
+    piece = trim_unicode_whitespace(piece);
+    if (piece.starts_with('+'))
+        piece.remove_prefix(1);
+    if (piece.empty())
+        return std::nullopt;
+    std::uint64_t value = 0;
+    for (char c : piece) {
+        if (c < '0' || c > '9')
+            return std::nullopt;
+        auto digit = static_cast<std::uint64_t>(c - '0');
+        if (value > (UINT64_MAX - digit) / 10)
+            return std::nullopt;
+        value = value * 10 + digit;
+    }
+    return value;
+}
+
+std::optional<fs::path> non_empty(const fs::path& base) {
+    if (base.empty())
+        return std::nullopt;
+    return base / "launch";
+}
+
+// Writes bytes to path through a temporary file in the same folder and a
+// rename, so that a torn write never leaves a half-written file behind.
+bool write_file_atomically(const fs::path& path, std::string_view bytes) {
+    static std::atomic<unsigned> counter{0};
+    fs::path temp = path;
+    temp += ".tmp-" + std::to_string(::getpid()) + "-" + std::to_string(counter++);
+    int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    if (fd < 0)
+        return false;
+    bool ok = true;
+    std::size_t done = 0;
+    while (ok && done < bytes.size()) {
+        ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            ok = false;
+        else
+            done += static_cast<std::size_t>(n);
+    }
+    ok = ok && ::fsync(fd) == 0;
+    ok = ::close(fd) == 0 && ok;
+    ok = ok && std::rename(temp.c_str(), path.c_str()) == 0;
+    if (!ok)
+        ::unlink(temp.c_str());
+    return ok;
+}
+
+} // namespace
+
+UpdaterState Updater::copy() const {
+    std::lock_guard lock(mutex_);
+    return state_;
+}
+
+bool Updater::try_begin() {
+    std::lock_guard lock(mutex_);
+    if (state_.busy)
+        return false;
+    state_.busy = true;
+    return true;
+}
+
+void Updater::finish(std::optional<std::string> error) {
+    std::lock_guard lock(mutex_);
+    state_.busy = false;
+    state_.checked = true;
+    state_.error = std::move(error);
+}
+
+std::optional<fs::path> launch_data_dir(const fs::path& app_data_dir) {
+    return non_empty(app_data_dir);
+}
+
+std::optional<fs::path> builtin_launch_dir(const fs::path& resource_dir) {
+    return non_empty(resource_dir);
+}
+
+std::optional<fs::path> launch_data_dir(const shell::App& app) {
+    return launch_data_dir(app.app_data_dir());
+}
+
+std::optional<fs::path> builtin_launch_dir(const shell::App& app) {
+    return builtin_launch_dir(app.resource_dir());
+}
+
+bool is_bundle_dir(const fs::path& dir) {
+    std::error_code ec;
+    return fs::is_regular_file(dir / "index.html", ec);
+}
+
+std::optional<std::string> bundle_version(const fs::path& dir) {
+    if (!is_bundle_dir(dir))
+        return std::nullopt;
+    auto value = read_json_file(dir / "bundle.json");
+    if (!value || !value->is_object())
+        return std::nullopt;
+    auto it = value->find("version");
+    if (it == value->end() || !it->is_string())
+        return std::nullopt;
+    return it->get<std::string>();
+}
+
+VersionTriple parse_version(std::string_view text) {
+    std::uint64_t parts[3] = {0, 0, 0};
+    std::size_t start = 0;
+    for (int i = 0; i < 3; ++i) {
+        std::size_t dot = text.find('.', start);
+        std::string_view piece =
+            text.substr(start, dot == std::string_view::npos ? text.npos : dot - start);
+        parts[i] = parse_piece(piece).value_or(0);
+        if (dot == std::string_view::npos)
+            break;
+        start = dot + 1;
+    }
+    return {parts[0], parts[1], parts[2]};
+}
+
+bool is_newer(std::string_view a, std::string_view b) {
+    return parse_version(a) > parse_version(b);
+}
+
+std::vector<std::string> read_bad_list(const fs::path& launch_dir) {
+    auto value = read_json_file(launch_dir / "bad.json");
+    if (!value || !value->is_array())
+        return {};
+    std::vector<std::string> list;
+    for (const auto& element : *value) {
+        if (!element.is_string())
+            return {};
+        list.push_back(element.get<std::string>());
+    }
+    return list;
+}
+
+void add_bad_version(const fs::path& launch_dir, const std::string& version) {
+    auto list = read_bad_list(launch_dir);
+    for (const auto& entry : list) {
+        if (entry == version)
+            return;
+    }
+    list.push_back(version);
+    nlohmann::json array = list;
+    write_file_atomically(launch_dir / "bad.json",
+                          array.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
+}
+
+LaunchStatus launch_status_snapshot(const std::optional<fs::path>& launch_dir,
+                                    const std::optional<fs::path>& builtin_dir,
+                                    const UpdaterState& copy) {
+    LaunchStatus status;
+    std::optional<std::string> current;
+    if (launch_dir)
+        current = bundle_version(*launch_dir / "current");
+    if (builtin_dir)
+        status.builtin = bundle_version(*builtin_dir);
+    status.active = current ? current : status.builtin;
+    if (launch_dir)
+        status.pending = bundle_version(*launch_dir / "pending");
+    status.busy = copy.busy;
+    status.error = copy.error;
+    status.checked = copy.checked;
+    return status;
+}
+
+LaunchStatus launch_status_snapshot(const shell::App& app, const UpdaterState& copy) {
+    return launch_status_snapshot(launch_data_dir(app), builtin_launch_dir(app), copy);
+}
+
+std::string write_launch_status_json(const LaunchStatus& status) {
+    auto text = [](const std::optional<std::string>& value) {
+        return value ? nlohmann::ordered_json(*value) : nlohmann::ordered_json(nullptr);
+    };
+    nlohmann::ordered_json json;
+    json["enabled"] = status.enabled;
+    json["active"] = text(status.active);
+    json["builtin"] = text(status.builtin);
+    json["pending"] = text(status.pending);
+    json["busy"] = status.busy;
+    json["error"] = text(status.error);
+    json["checked"] = status.checked;
+    return json.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
+}
+
+void remove_all_quietly(const fs::path& path) {
+    std::error_code ec;
+    fs::remove_all(path, ec);
+}
+
+std::string os_error_text(int code) {
+    return std::system_category().message(code) + " (os error " + std::to_string(code) + ")";
+}
+
+std::optional<std::string> rename_no_replace(const fs::path& from, const fs::path& to) {
+    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0)
+        return std::nullopt;
+    int code = errno;
+    if (code == EINVAL || code == ENOSYS) {
+        // A file system without the flag: refuse an existing target ourselves.
+        std::error_code ec;
+        if (fs::exists(fs::symlink_status(to, ec)))
+            return os_error_text(EEXIST);
+        if (std::rename(from.c_str(), to.c_str()) == 0)
+            return std::nullopt;
+        code = errno;
+    }
+    return os_error_text(code);
+}
+
+} // namespace tavrel::launch_update

@@ -1,0 +1,91 @@
+// The launch-bundle store on disk: where its folders lie, what counts as a
+// bundle and which version it has, the list of rejected versions, and the
+// shared check state with the status the page commands answer.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <tuple>
+#include <vector>
+
+namespace tavrel::shell {
+class App;
+}
+
+namespace tavrel::launch_update {
+
+namespace fs = std::filesystem;
+
+using VersionTriple = std::tuple<std::uint64_t, std::uint64_t, std::uint64_t>;
+
+// A copy of the check state, taken under the lock.
+struct UpdaterState {
+    bool busy = false;
+    bool checked = false;
+    std::optional<std::string> error;
+};
+
+// The shared check state, one per process. The lock is held only to test,
+// copy or assign the members, never across file or network work.
+class Updater {
+  public:
+    UpdaterState copy() const;
+    // Sets busy and answers true, or answers false when a check already runs.
+    bool try_begin();
+    // Ends a check that try_begin admitted.
+    void finish(std::optional<std::string> error);
+
+  private:
+    mutable std::mutex mutex_;
+    UpdaterState state_;
+};
+
+struct LaunchStatus {
+    bool enabled = true;
+    std::optional<std::string> active;
+    std::optional<std::string> builtin;
+    std::optional<std::string> pending;
+    bool busy = false;
+    std::optional<std::string> error;
+    bool checked = false;
+};
+
+// "launch" in the per-user data folder / in the resource folder; none when the
+// folder is unknown. Only paths are computed.
+std::optional<fs::path> launch_data_dir(const shell::App& app);
+std::optional<fs::path> builtin_launch_dir(const shell::App& app);
+std::optional<fs::path> launch_data_dir(const fs::path& app_data_dir);
+std::optional<fs::path> builtin_launch_dir(const fs::path& resource_dir);
+
+// True when dir/"index.html" is a regular file (links followed).
+bool is_bundle_dir(const fs::path& dir);
+// The "version" text of dir/"bundle.json" when dir is a bundle; none otherwise.
+std::optional<std::string> bundle_version(const fs::path& dir);
+
+VersionTriple parse_version(std::string_view text);
+bool is_newer(std::string_view a, std::string_view b);
+
+std::vector<std::string> read_bad_list(const fs::path& launch_dir);
+void add_bad_version(const fs::path& launch_dir, const std::string& version);
+
+LaunchStatus launch_status_snapshot(const shell::App& app, const UpdaterState& copy);
+LaunchStatus launch_status_snapshot(const std::optional<fs::path>& launch_dir,
+                                    const std::optional<fs::path>& builtin_dir,
+                                    const UpdaterState& copy);
+std::string write_launch_status_json(const LaunchStatus& status);
+
+// ---- file helpers shared by the check, the promotion and the rollback ----------
+
+// Removes path with everything below it; failures are ignored.
+void remove_all_quietly(const fs::path& path);
+// Moves from to to without ever replacing an existing entry. Empty on success,
+// else the system's text, e.g. "File exists (os error 17)".
+std::optional<std::string> rename_no_replace(const fs::path& from, const fs::path& to);
+// "<system message> (os error <code>)".
+std::string os_error_text(int code);
+
+} // namespace tavrel::launch_update
