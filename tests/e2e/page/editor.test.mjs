@@ -136,9 +136,29 @@ describe("editor sheet", () => {
       assert.ok(foot.y > hint.y, "footer below the fields");
       await view.screenshot("editor-plan-existing");
 
+      // 删除 asks in front of the sheet; Escape closes the question first, then the sheet.
+      await sheet.getByRole("button", { name: "删除" }).click();
+      const question = page.getByRole("alertdialog");
+      await question.waitFor();
+      const q = await question.boundingBox();
+      const top = await page.evaluate(
+        ([x, y]) => document.elementFromPoint(x, y)?.closest("[role]")?.getAttribute("role"),
+        [q.x + q.width / 2, q.y + 10],
+      );
+      assert.equal(top, "alertdialog");
+      await page.keyboard.press("Escape");
+      await question.waitFor({ state: "detached" });
+      assert.equal(await sheet.isVisible(), true);
+      await page.keyboard.press("Escape");
+      await sheet.waitFor({ state: "detached" });
+
       // A press on the backdrop closes without saving.
+      const stored = await storedDocument(page);
+      await page.locator(".row", { hasText: "做两道错题" }).click();
+      await sheet.getByPlaceholder("要做什么").fill("改了但不存");
       await page.mouse.click(20, 860);
       await sheet.waitFor({ state: "detached" });
+      assert.deepEqual(await storedDocument(page), stored);
       assert.deepEqual(view.errors, []);
     } finally {
       await view.close();
