@@ -74,13 +74,14 @@ export function generateLessons(data: PlannerData): Map<string, GeneratedLesson>
     // Each lesson's day and time are built from calendar fields, so lessons keep their
     // wall-clock time across daylight-saving changes.
     for (;;) {
-      const midnight = localDate(year, month, day).getTime();
-      if (midnight > last) break;
-      const id = `${lessonPrefix}${slot.id}-${dateKey(midnight)}`;
+      const date = localDate(year, month, day);
+      if (date.getTime() > last) break;
+      const id = `${lessonPrefix}${slot.id}-${date.getFullYear()}${pad2(date.getMonth() + 1)}${pad2(date.getDate())}`;
+      date.setHours(0, slot.start, 0, 0);
       lessons.set(id, {
         title,
         note: slot.location,
-        start: localDate(year, month, day, slot.start).getTime(),
+        start: date.getTime(),
         duration,
         kind: "lesson",
         subjectId: slot.subjectId,
