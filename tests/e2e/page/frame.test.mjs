@@ -9,6 +9,9 @@ before(async () => {
 });
 after(() => harness?.close());
 
+// A fixed instant keeps the saved screenshots comparable from run to run.
+const morning = { time: Date.parse("2025-03-10T10:40:00+01:00"), fixed: true };
+
 async function open(options) {
   const view = await harness.openPage(options);
   await view.page.locator("header.toolbar").waitFor();
@@ -79,7 +82,7 @@ describe("frame", () => {
   });
 
   test("light and dark schemes recolour the page at once", async () => {
-    const view = await open({ colorScheme: "light" });
+    const view = await open({ colorScheme: "light", clock: morning });
     const { page } = view;
     try {
       const light = await style(page, "body", ["background-color", "color"]);
@@ -106,7 +109,7 @@ describe("frame", () => {
     } finally {
       await view.close();
     }
-    const darkView = await open({ colorScheme: "dark" });
+    const darkView = await open({ colorScheme: "dark", clock: morning });
     try {
       await darkView.screenshot("frame-dark");
     } finally {
