@@ -141,10 +141,17 @@ describe("today page", () => {
       const moved = stored.items.find((i) => i.title === "第 4 章习题");
       assert.equal(moved.start, Date.parse("2025-03-13T10:55:00+01:00"));
 
-      // Ticking a row off in the list counts it as done.
-      await page.getByRole("button", { name: "标记完成：准备下周课表", exact: true }).click();
+      // Ticking rows off in the list counts them as done; keys on the check button stay there.
       const head = page.getByRole("region", { name: "接下来" }).locator(".section-head span");
+      await page.getByRole("button", { name: "标记完成：准备下周课表", exact: true }).click();
       assert.equal(await text(head), "已完成 3 项 · 专注 25 分钟");
+      await page.getByRole("button", { name: "标记完成：复习 AI 小测", exact: true }).focus();
+      await page.keyboard.press("Enter");
+      assert.equal(await text(head), "已完成 4 项 · 专注 50 分钟");
+      await page.getByRole("button", { name: "标记完成：单词复盘", exact: true }).focus();
+      await page.keyboard.press(" ");
+      assert.equal(await text(head), "已完成 5 项 · 专注 1 小时");
+      assert.equal(await page.locator(".scrim").count(), 0, "no editor opened");
       assert.deepEqual(view.errors, []);
     } finally {
       await view.close();
