@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include <any>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -118,7 +119,9 @@ class App {
     virtual std::filesystem::path resource_dir() const = 0;
 
     // Shared state registered on the builder, looked up by type.
-    template <class T> T& state() { return *std::any_cast<std::shared_ptr<T>>(state_any(typeid(T))); }
+    template <class T> T& state() {
+        return *std::any_cast<std::shared_ptr<T>>(state_any(typeid(T)));
+    }
 
     // Runs work on the blocking pool (never the main thread).
     virtual void spawn_blocking(std::function<void()> work) = 0;
@@ -138,6 +141,13 @@ class App {
 
 // ---- building ----------------------------------------------------------------
 
+// Options of test builds. Product programs never set them; automation is only
+// honoured where the shell was compiled with it (tavrel_shell_automation).
+struct RunOptions {
+    bool automation = false;                       // accept a WebDriver session
+    std::optional<std::filesystem::path> data_dir; // replaces the per-user data folder
+};
+
 class Builder {
   public:
     Builder(); // the default builder: creates the process's random invoke key
@@ -149,13 +159,15 @@ class Builder {
     // plug-in of the same name is a programming error: it throws
     // std::logic_error, which main lets end start-up.
     Builder& plugin(Plugin plugin);
-    Builder& register_asynchronous_uri_scheme_protocol(std::string scheme, UriSchemeHandler handler);
+    Builder& register_asynchronous_uri_scheme_protocol(std::string scheme,
+                                                       UriSchemeHandler handler);
     // One instance per type; a second one of the same type throws std::logic_error.
     template <class T> Builder& manage(std::shared_ptr<T> value) {
         return manage_any(typeid(T), std::any(std::move(value)));
     }
     Builder& invoke_handler(CommandHandler handler);
     Builder& setup(SetupHook hook);
+    Builder& run_options(RunOptions options);
 
     struct Built;
     // Builds the application; an error is a text.

@@ -1,0 +1,174 @@
+// The program's entry: registers the services, the launch scheme, the shared
+// launch state, the page commands and the setup hook on the shell's builder,
+// builds the configuration on its own thread and runs the event loop.
+#include "config/app_context.hpp"
+#include "src/shell/app.hpp"
+#include "src/shell/process.hpp"
+
+#if TAVREL_HAVE_SERVICES
+#include "src/shell/services/services.hpp"
+#endif
+#if TAVREL_HAVE_LAUNCH
+#include "src/launch/launch_scheme.hpp"
+#include "src/launch_update/commands.hpp"
+#include "src/launch_update/store.hpp"
+#endif
+
+#include <pthread.h>
+#include <sys/prctl.h>
+
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+#ifndef TAVREL_AUTOMATION
+#define TAVREL_AUTOMATION 0
+#endif
+
+namespace tavrel {
+
+// The body of the configuration thread.
+shell::AppContext build_context(shell::PageAssets assets) {
+    return config::create_app_context(std::move(assets));
+}
+
+} // namespace tavrel
+
+namespace {
+
+using namespace tavrel;
+
+constexpr std::size_t config_stack_size = 8 * 1024 * 1024;
+
+[[noreturn]] void fail(const std::string& report) {
+    std::fprintf(stderr, "%s\n", report.c_str());
+    std::fflush(stderr);
+    std::exit(101);
+}
+
+struct ConfigJob {
+    shell::PageAssets assets;
+    std::optional<shell::AppContext> context;
+};
+
+void* run_config_thread(void* data) {
+    auto* job = static_cast<ConfigJob*>(data);
+    try {
+        job->context = build_context(std::move(job->assets));
+    } catch (...) {
+        job->context.reset(); // reported by main as a panic of the thread
+    }
+    return nullptr;
+}
+
+// Test builds only: the options WebKitWebDriver passes and the settings the
+// tests point at their stand-in servers.
+struct TestArguments {
+    shell::RunOptions options;
+    std::optional<std::string> updater_endpoint, updater_pubkey;
+    std::optional<std::string> release_base, download_prefix, manifest_public_key;
+};
+
+TestArguments read_test_arguments([[maybe_unused]] int argc, [[maybe_unused]] char** argv) {
+    TestArguments out;
+#if TAVREL_AUTOMATION
+    for (int i = 1; i < argc; ++i) {
+        std::string_view arg = argv[i];
+        auto value = [&](std::string_view name) -> std::optional<std::string> {
+            if (arg.starts_with(name) && arg.size() > name.size() && arg[name.size()] == '=')
+                return std::string(arg.substr(name.size() + 1));
+            return std::nullopt;
+        };
+        if (arg == "--automation") {
+            out.options.automation = true;
+        } else if (auto v = value("--data-dir")) {
+            out.options.data_dir = *v;
+        } else if (auto v = value("--updater-endpoint")) {
+            out.updater_endpoint = v;
+        } else if (auto v = value("--updater-pubkey")) {
+            out.updater_pubkey = v;
+        } else if (auto v = value("--launch-release-base")) {
+            out.release_base = v;
+        } else if (auto v = value("--launch-download-prefix")) {
+            out.download_prefix = v;
+        } else if (auto v = value("--launch-public-key")) {
+            out.manifest_public_key = v;
+        } else {
+            std::fprintf(stderr, "tavrel-test: unknown argument %s\n", argv[i]);
+        }
+    }
+    // The driver that started us owns our life time.
+    if (out.options.automation)
+        prctl(PR_SET_PDEATHSIG, SIGTERM);
+#endif
+    return out;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    const TestArguments test = read_test_arguments(argc, argv);
+
+    shell::Builder builder;
+    try {
+#if TAVREL_HAVE_SERVICES
+        std::optional<services::UpdaterOverride> updater_override;
+        if (test.updater_endpoint || test.updater_pubkey)
+            updater_override = services::UpdaterOverride{test.updater_endpoint.value_or(""),
+                                                         test.updater_pubkey.value_or("")};
+        builder.plugin(services::updater_plugin(updater_override));
+#endif
+        builder.plugin(shell::process_plugin());
+#if TAVREL_HAVE_SERVICES
+        builder.plugin(services::http_plugin());
+        builder.plugin(services::secrets_plugin());
+#endif
+#if TAVREL_HAVE_LAUNCH
+        builder.register_asynchronous_uri_scheme_protocol("tvlaunch",
+                                                          launch::launch_scheme_handler);
+        builder.manage(std::make_shared<launch_update::Updater>());
+        builder.invoke_handler(launch_update::dispatch_ipc_command);
+        builder.setup(launch_update::setup_app);
+#else
+        builder.invoke_handler([](shell::Invocation&) { return false; });
+        builder.setup([](shell::App&) -> std::optional<std::string> { return std::nullopt; });
+#endif
+        builder.run_options(test.options);
+    } catch (const std::logic_error& error) {
+        fail(std::string("Tavrel: invalid application set-up: ") + error.what());
+    }
+
+    ConfigJob job{config::page_assets(), std::nullopt};
+    pthread_attr_t attributes;
+    pthread_attr_init(&attributes);
+    int rc = pthread_attr_setstacksize(&attributes, config_stack_size);
+    pthread_t thread{};
+    if (rc == 0)
+        rc = pthread_create(&thread, &attributes, &run_config_thread, &job);
+    pthread_attr_destroy(&attributes);
+    if (rc != 0)
+        fail(std::string("unable to create thread with 8MiB stack: ") + std::strerror(rc));
+    pthread_setname_np(thread, "gen-context"); // it creates the generated context
+    pthread_join(thread, nullptr);
+    if (!job.context)
+        fail("the generated context panicked during creation");
+
+    shell::AppContext context = std::move(*job.context);
+    if (test.release_base)
+        context.config.launch.release_base = *test.release_base;
+    if (test.download_prefix)
+        context.config.launch.download_prefix = *test.download_prefix;
+    if (test.manifest_public_key)
+        context.config.launch.manifest_public_key = *test.manifest_public_key;
+
+    auto built = builder.build(std::move(context));
+    if (!built.app)
+        fail("error while running Tavrel: " + built.error);
+    built.app->run([] {});
+}

@@ -1,0 +1,153 @@
+#include "bridge.hpp"
+
+#include <sys/random.h>
+
+#include <cstdio>
+#include <stdexcept>
+
+namespace tavrel::shell::bridge {
+
+std::string make_invoke_key() {
+    unsigned char bytes[32];
+    std::size_t filled = 0;
+    while (filled < sizeof bytes) {
+        ssize_t n = getrandom(bytes + filled, sizeof bytes - filled, 0);
+        if (n < 0)
+            throw std::runtime_error("no random bytes for the invoke key");
+        filled += static_cast<std::size_t>(n);
+    }
+    std::string key;
+    char hex[3];
+    for (unsigned char b : bytes) {
+        std::snprintf(hex, sizeof hex, "%02x", b);
+        key += hex;
+    }
+    return key;
+}
+
+std::string bridge_script(std::string_view invoke_key) {
+    // The handler and the key are captured before any page script runs, and
+    // the bridge object can be neither replaced nor changed.
+    std::string script = R"JS((() => {
+  if (window.top !== window || window.__TAVREL_HOST__) return;
+  const handler = window.webkit && window.webkit.messageHandlers && window.webkit.messageHandlers.tavrel;
+  if (!handler) return;
+  const post = handler.postMessage.bind(handler);
+  const key = "@KEY@";
+  const channels = new Map();
+  let nextChannel = 1;
+  const host = Object.freeze({
+    invoke(command, args) {
+      let text;
+      try {
+        text = JSON.stringify({ command: String(command), args: args === undefined ? {} : args, key });
+      } catch (error) {
+        return Promise.reject(error);
+      }
+      return post(text).then((reply) => {
+        const answer = JSON.parse(reply);
+        if (answer.ok) return answer.value;
+        throw new Error(answer.error);
+      });
+    },
+    channel(onMessage) {
+      const id = nextChannel++;
+      channels.set(id, onMessage);
+      return id;
+    },
+    closeChannel(id) {
+      channels.delete(id);
+    },
+    deliver(id, message) {
+      const onMessage = channels.get(id);
+      if (!onMessage) return;
+      try {
+        onMessage(message);
+      } catch (error) {
+        setTimeout(() => {
+          throw error;
+        });
+      }
+    },
+  });
+  Object.defineProperty(window, "__TAVREL_HOST__", { value: host, writable: false, configurable: false });
+})();
+)JS";
+    script.replace(script.find("@KEY@"), 5, invoke_key);
+    return script;
+}
+
+std::variant<Message, std::string> parse_message(std::string_view text) {
+    Json json = Json::parse(text, nullptr, false);
+    if (json.is_discarded() || !json.is_object())
+        return std::string("invalid command message");
+    auto command = json.find("command");
+    auto key = json.find("key");
+    if (command == json.end() || !command->is_string())
+        return std::string("invalid command message");
+    Message message;
+    message.command = command->get<std::string>();
+    if (key != json.end() && key->is_string())
+        message.key = key->get<std::string>();
+    auto args = json.find("args");
+    if (args == json.end() || args->is_null()) {
+        message.args = Json::object();
+    } else if (args->is_object()) {
+        message.args = std::move(*args);
+    } else {
+        return std::string("command arguments must be an object");
+    }
+    return message;
+}
+
+namespace {
+std::string dump(const Json& json) {
+    // ASCII only: safe inside a script text and independent of the page's encoding.
+    return json.dump(-1, ' ', true, Json::error_handler_t::replace);
+}
+
+bool same_key(std::string_view a, std::string_view b) {
+    // Constant time over the expected key's length.
+    unsigned diff = a.size() != b.size();
+    for (std::size_t i = 0; i < a.size(); ++i)
+        diff |=
+            static_cast<unsigned char>(a[i]) ^ static_cast<unsigned char>(i < b.size() ? b[i] : 0);
+    return diff == 0;
+}
+} // namespace
+
+std::string encode_reply(bool ok, const Json& value, std::string_view error) {
+    Json reply = ok ? Json{{"ok", true}, {"value", value}}
+                    : Json{{"ok", false}, {"error", std::string(error)}};
+    return dump(reply);
+}
+
+std::string channel_script(std::uint64_t channel_id, const Json& message) {
+    return "window.__TAVREL_HOST__ && window.__TAVREL_HOST__.deliver(" +
+           std::to_string(channel_id) + ", " + dump(message) + ");";
+}
+
+std::string not_found(std::string_view command) {
+    return "command " + std::string(command) + " not found";
+}
+
+std::variant<Route, std::string> route(const Grant& grant, std::string_view window,
+                                       std::string_view expected_key, const Message& message) {
+    if (expected_key.empty() || !same_key(expected_key, message.key))
+        return std::string("invalid invoke key");
+    constexpr std::string_view prefix = "plugin:";
+    std::string_view command = message.command;
+    if (!command.starts_with(prefix))
+        return Route{false, {}, message.command};
+    std::string_view rest = command.substr(prefix.size());
+    auto bar = rest.find('|');
+    if (bar == std::string_view::npos || bar == 0 || bar + 1 == rest.size())
+        return not_found(command);
+    Route route{true, std::string(rest.substr(0, bar)), std::string(rest.substr(bar + 1))};
+    if (!grant.allows(window, route.module, route.name))
+        return message.command + " not allowed: the command is not granted to the window " +
+               std::string(window);
+    return route;
+}
+
+} // namespace tavrel::shell::bridge

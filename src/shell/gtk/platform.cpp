@@ -1,0 +1,463 @@
+// The GTK 3 + WebKitGTK backend: window, web view, page bridge transport,
+// URI schemes, dragging, the event loop. Compiled with TAVREL_AUTOMATION=1
+// into the test builds' shell only.
+#include "../bridge.hpp"
+#include "../runtime.hpp"
+#include "gobject.hpp"
+
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+
+#ifndef TAVREL_AUTOMATION
+#define TAVREL_AUTOMATION 0
+#endif
+
+namespace tavrel::shell {
+namespace {
+
+using gtk::Object;
+
+void reply_unref(WebKitScriptMessageReply* r) {
+    webkit_script_message_reply_unref(r);
+}
+void reply_ref(WebKitScriptMessageReply* r) {
+    webkit_script_message_reply_ref(r);
+}
+using ReplyRef = gtk::Ref<WebKitScriptMessageReply, &reply_ref, &reply_unref>;
+
+// This process's arguments, for re-executing it on restart.
+std::vector<std::string> own_arguments() {
+    std::ifstream in("/proc/self/cmdline", std::ios::binary);
+    std::string all((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::vector<std::string> args;
+    std::string current;
+    for (char c : all) {
+        if (c == '\0') {
+            args.push_back(std::move(current));
+            current.clear();
+        } else {
+            current += c;
+        }
+    }
+    return args;
+}
+
+gboolean run_posted(gpointer data) {
+    (*static_cast<std::function<void()>*>(data))();
+    return G_SOURCE_REMOVE;
+}
+void drop_posted(gpointer data) {
+    std::unique_ptr<std::function<void()>>(static_cast<std::function<void()>*>(data));
+}
+
+void finish_scheme_request(WebKitURISchemeRequest* request, const UriResponse& answer) {
+    auto bytes = g_bytes_new(answer.body.data(), answer.body.size());
+    auto stream = Object<GInputStream>::adopt(g_memory_input_stream_new_from_bytes(bytes));
+    g_bytes_unref(bytes);
+    auto response = Object<WebKitURISchemeResponse>::adopt(
+        webkit_uri_scheme_response_new(stream.get(), static_cast<gint64>(answer.body.size())));
+    webkit_uri_scheme_response_set_status(response.get(), static_cast<guint>(answer.status),
+                                          nullptr);
+    SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+    for (const auto& [name, value] : answer.headers) {
+        soup_message_headers_append(headers, name.c_str(), value.c_str());
+        if (g_ascii_strcasecmp(name.c_str(), "Content-Type") == 0) {
+            std::string mime = value.substr(0, value.find(';'));
+            webkit_uri_scheme_response_set_content_type(response.get(), mime.c_str());
+        }
+    }
+    webkit_uri_scheme_response_set_http_headers(response.get(), headers); // takes the headers
+    webkit_uri_scheme_request_finish_with_response(request, response.get());
+}
+
+class GtkPlatform final : public Platform {
+  public:
+    explicit GtkPlatform(ShellApp& app) : app_(app), arguments_(own_arguments()) {}
+
+    std::string init();
+
+    void run_on_main(std::function<void()> work) override {
+        // The idle source owns the work until drop_posted.
+        auto heap = std::make_unique<std::function<void()>>(std::move(work));
+        g_idle_add_full(G_PRIORITY_DEFAULT, run_posted, heap.release(), drop_posted);
+    }
+
+    void eval_in_page(const std::string& script) override {
+        if (!view_)
+            return;
+        webkit_web_view_evaluate_javascript(view_, script.c_str(),
+                                            static_cast<gssize>(script.size()), nullptr, nullptr,
+                                            nullptr, nullptr, nullptr);
+    }
+
+    std::optional<std::string> start_dragging() override;
+    void quit(int code) override;
+    void restart() override;
+    [[noreturn]] void run(std::function<void()> on_ready) override;
+
+  private:
+    void create_window();
+    void close_window();
+    bool navigation_allowed(std::string_view uri) const;
+
+    static void on_scheme(WebKitURISchemeRequest* request, gpointer self);
+    static gboolean on_message(WebKitUserContentManager*, JSCValue* value,
+                               WebKitScriptMessageReply* reply, gpointer self);
+    static gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
+                                     WebKitPolicyDecisionType type, gpointer self);
+    static gboolean on_button(GtkWidget*, GdkEventButton* event, gpointer self);
+    static void on_destroy(GtkWidget*, gpointer self);
+    static gboolean on_view_close(WebKitWebView*, gpointer self);
+    static void on_web_process_terminated(WebKitWebView* view, WebKitWebProcessTerminationReason,
+                                          gpointer);
+#if TAVREL_AUTOMATION
+    static void on_automation_started(WebKitWebContext*, WebKitAutomationSession* session,
+                                      gpointer self);
+    static WebKitWebView* on_create_web_view(WebKitAutomationSession*, gpointer self);
+#endif
+
+    ShellApp& app_;
+    std::vector<std::string> arguments_;
+    Object<WebKitWebContext> context_;
+    Object<WebKitUserContentManager> content_;
+    GtkWidget* window_ = nullptr; // owned by GTK's toplevel list until destroyed
+    WebKitWebView* view_ = nullptr;
+    bool automation_ = false;
+    bool quitting_ = false;
+    bool restarting_ = false;
+    int exit_code_ = 0;
+    struct Press {
+        bool down = false;
+        guint button = 0;
+        double x_root = 0, y_root = 0;
+        guint32 time = 0;
+    } press_;
+};
+
+std::string GtkPlatform::init() {
+    if (!gtk_init_check(nullptr, nullptr))
+        return "failed to initialize GTK: cannot open the display";
+
+    std::error_code ec;
+    const auto data = app_.app_data_dir();
+    std::filesystem::create_directories(data / "webview", ec);
+    if (ec)
+        return "cannot create the data folder " + data.string() + ": " + ec.message();
+
+    auto manager = Object<WebKitWebsiteDataManager>::adopt(
+        webkit_website_data_manager_new("base-data-directory", (data / "webview").c_str(),
+                                        "base-cache-directory", (data / "cache").c_str(), nullptr));
+    context_ = Object<WebKitWebContext>::adopt(
+        webkit_web_context_new_with_website_data_manager(manager.get()));
+    webkit_web_context_set_sandbox_enabled(context_.get(), TRUE);
+    webkit_web_context_set_cache_model(context_.get(), WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
+
+    WebKitSecurityManager* security = webkit_web_context_get_security_manager(context_.get());
+    std::vector<std::string> schemes = app_.custom_schemes();
+    schemes.insert(schemes.begin(), std::string(bridge::page_scheme));
+    for (const auto& scheme : schemes) {
+        webkit_web_context_register_uri_scheme(context_.get(), scheme.c_str(),
+                                               &GtkPlatform::on_scheme, this, nullptr);
+        webkit_security_manager_register_uri_scheme_as_secure(security, scheme.c_str());
+        webkit_security_manager_register_uri_scheme_as_cors_enabled(security, scheme.c_str());
+    }
+
+    content_ = Object<WebKitUserContentManager>::adopt(webkit_user_content_manager_new());
+    const std::string source = bridge::bridge_script(app_.invoke_key());
+    const std::string origin_pattern = std::string(bridge::page_origin) + "/*";
+    const char* allow[] = {origin_pattern.c_str(), nullptr};
+    WebKitUserScript* script =
+        webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                               WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allow, nullptr);
+    webkit_user_content_manager_add_script(content_.get(), script);
+    webkit_user_script_unref(script);
+    const std::string handler(bridge::handler_name);
+    g_signal_connect(content_.get(), ("script-message-with-reply-received::" + handler).c_str(),
+                     G_CALLBACK(&GtkPlatform::on_message), this);
+    webkit_user_content_manager_register_script_message_handler_with_reply(
+        content_.get(), handler.c_str(), nullptr);
+
+#if TAVREL_AUTOMATION
+    automation_ = app_.options().automation;
+    if (automation_) {
+        webkit_web_context_set_automation_allowed(context_.get(), TRUE);
+        g_signal_connect(context_.get(), "automation-started",
+                         G_CALLBACK(&GtkPlatform::on_automation_started), this);
+    }
+#endif
+    return {};
+}
+
+void GtkPlatform::create_window() {
+    const WindowConfig& config = app_.main_window();
+    window_ = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+    gtk_window_set_title(GTK_WINDOW(window_), config.title.c_str());
+    gtk_window_set_default_size(GTK_WINDOW(window_), config.width, config.height);
+    gtk_window_set_resizable(GTK_WINDOW(window_), config.resizable);
+    gtk_window_set_decorated(GTK_WINDOW(window_), config.decorations);
+    gtk_window_set_deletable(GTK_WINDOW(window_), config.closable);
+    if (config.min_width || config.min_height) {
+        GdkGeometry geometry{};
+        geometry.min_width = config.min_width.value_or(0);
+        geometry.min_height = config.min_height.value_or(0);
+        gtk_window_set_geometry_hints(GTK_WINDOW(window_), nullptr, &geometry, GDK_HINT_MIN_SIZE);
+    }
+    if (const auto& icon = app_.context().icon; icon && !icon->rgba.empty()) {
+        GBytes* bytes = g_bytes_new(icon->rgba.data(), icon->rgba.size());
+        GdkPixbuf* pixbuf = gdk_pixbuf_new_from_bytes(bytes, GDK_COLORSPACE_RGB, TRUE, 8,
+                                                      icon->width, icon->height, icon->width * 4);
+        gtk_window_set_icon(GTK_WINDOW(window_), pixbuf);
+        g_object_unref(pixbuf);
+        g_bytes_unref(bytes);
+    }
+
+    view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context_.get(),
+                                         "user-content-manager", content_.get(),
+                                         "is-controlled-by-automation", automation_, nullptr));
+    WebKitSettings* settings = webkit_web_view_get_settings(view_);
+    webkit_settings_set_enable_developer_extras(settings, automation_);
+    webkit_settings_set_javascript_can_access_clipboard(settings, TRUE);
+    webkit_settings_set_enable_back_forward_navigation_gestures(settings, FALSE);
+
+    g_signal_connect(view_, "decide-policy", G_CALLBACK(&GtkPlatform::on_decide_policy), this);
+    g_signal_connect(view_, "button-press-event", G_CALLBACK(&GtkPlatform::on_button), this);
+    g_signal_connect(view_, "button-release-event", G_CALLBACK(&GtkPlatform::on_button), this);
+    g_signal_connect(view_, "close", G_CALLBACK(&GtkPlatform::on_view_close), this);
+    g_signal_connect(view_, "web-process-terminated",
+                     G_CALLBACK(&GtkPlatform::on_web_process_terminated), this);
+    g_signal_connect(window_, "destroy", G_CALLBACK(&GtkPlatform::on_destroy), this);
+
+    gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(view_));
+    gtk_widget_show_all(window_);
+    if (config.focus)
+        gtk_window_present(GTK_WINDOW(window_));
+}
+
+void GtkPlatform::run(std::function<void()> on_ready) {
+    create_window();
+    if (auto error = app_.run_setup_hook()) {
+        std::fprintf(stderr, "Failed to setup app: %s\n", error->c_str());
+        std::fflush(stderr);
+        _exit(101);
+    }
+    // The hook has run: page commands may flow from here on.
+    const std::string address = std::string(bridge::page_origin) + "/" + app_.main_window().url;
+    webkit_web_view_load_uri(view_, address.c_str());
+    if (on_ready)
+        on_ready();
+
+    gtk_main();
+
+    // Let the web view's processes settle so that storage is written out.
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(300);
+    while (std::chrono::steady_clock::now() < deadline) {
+        if (!g_main_context_iteration(nullptr, FALSE))
+            g_usleep(10'000);
+    }
+    std::fflush(stdout);
+    std::fflush(stderr);
+    if (restarting_ && !arguments_.empty()) {
+        std::vector<char*> argv;
+        for (auto& arg : arguments_)
+            argv.push_back(arg.data());
+        argv.push_back(nullptr);
+        execv("/proc/self/exe", argv.data());
+        std::fprintf(stderr, "restart failed: %s\n", g_strerror(errno));
+        _exit(1);
+    }
+    _exit(exit_code_);
+}
+
+void GtkPlatform::close_window() {
+    if (window_) {
+        GtkWidget* window = std::exchange(window_, nullptr);
+        view_ = nullptr;
+        gtk_widget_destroy(window);
+    }
+}
+
+void GtkPlatform::quit(int code) {
+    if (quitting_)
+        return;
+    quitting_ = true;
+    exit_code_ = code;
+    close_window();
+    gtk_main_quit();
+}
+
+void GtkPlatform::restart() {
+    if (quitting_)
+        return;
+    restarting_ = true;
+    quit(0);
+}
+
+std::optional<std::string> GtkPlatform::start_dragging() {
+    if (!window_)
+        return "the window is gone";
+    GdkWindow* gdk_window = gtk_widget_get_window(window_);
+    if (!gdk_window || !press_.down)
+        return std::nullopt;
+    GdkSeat* seat = gdk_display_get_default_seat(gdk_window_get_display(gdk_window));
+    GdkDevice* pointer = seat ? gdk_seat_get_pointer(seat) : nullptr;
+    if (!pointer)
+        return std::nullopt;
+    GdkModifierType mask{};
+    gdk_window_get_device_position(gdk_window, pointer, nullptr, nullptr, &mask);
+    const guint held =
+        press_.button >= 1 && press_.button <= 5 ? (GDK_BUTTON1_MASK << (press_.button - 1)) : 0;
+    if (!(mask & held))
+        return std::nullopt; // released before the page asked
+    gtk_window_begin_move_drag(GTK_WINDOW(window_), static_cast<gint>(press_.button),
+                               static_cast<gint>(press_.x_root), static_cast<gint>(press_.y_root),
+                               press_.time);
+    press_.down = false;
+    return std::nullopt;
+}
+
+bool GtkPlatform::navigation_allowed(std::string_view uri) const {
+    if (uri.starts_with(std::string(bridge::page_origin) + "/"))
+        return true;
+    if (uri == "about:blank" || uri == "about:srcdoc")
+        return true;
+    // Frames of the page may show the program's own schemes; they never get
+    // the bridge, which is injected for the page's origin only.
+    for (const auto& scheme : app_.custom_schemes())
+        if (uri.starts_with(scheme + "://localhost/"))
+            return true;
+    return false;
+}
+
+void GtkPlatform::on_scheme(WebKitURISchemeRequest* request, gpointer data) {
+    auto* self = static_cast<GtkPlatform*>(data);
+    UriRequest info;
+    info.uri = webkit_uri_scheme_request_get_uri(request);
+    const char* method = webkit_uri_scheme_request_get_http_method(request);
+    info.method = method ? method : "GET";
+    // The path as written in the address: between the authority and ?/#.
+    std::string_view uri = info.uri;
+    if (auto start = uri.find("://"); start != std::string_view::npos) {
+        auto slash = uri.find('/', start + 3);
+        info.path = slash == std::string_view::npos
+                        ? "/"
+                        : std::string(uri.substr(slash, uri.find_first_of("?#", slash) - slash));
+    }
+    auto held = Object<WebKitURISchemeRequest>::retain(request);
+    const std::string scheme = webkit_uri_scheme_request_get_scheme(request);
+    self->app_.handle_scheme(scheme, std::move(info), [held](UriResponse answer) {
+        finish_scheme_request(held.get(), answer);
+    });
+}
+
+gboolean GtkPlatform::on_message(WebKitUserContentManager*, JSCValue* value,
+                                 WebKitScriptMessageReply* reply, gpointer data) {
+    auto* self = static_cast<GtkPlatform*>(data);
+    auto held_reply = ReplyRef::retain(reply);
+    auto js = Object<JSCContext>::retain(jsc_value_get_context(value));
+    auto answer = [held_reply, js](std::string text) {
+        JSCValue* result = jsc_value_new_string(js.get(), text.c_str());
+        webkit_script_message_reply_return_value(held_reply.get(), result);
+        g_object_unref(result);
+    };
+    if (!jsc_value_is_string(value)) {
+        answer(bridge::encode_reply(false, nullptr, "invalid command message"));
+        return TRUE;
+    }
+    char* text = jsc_value_to_string(value);
+    std::string message = text ? text : "";
+    g_free(text);
+    self->app_.handle_message(message, std::move(answer));
+    return TRUE;
+}
+
+gboolean GtkPlatform::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
+                                       WebKitPolicyDecisionType type, gpointer data) {
+    auto* self = static_cast<GtkPlatform*>(data);
+    if (type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
+        webkit_policy_decision_ignore(decision);
+        return TRUE;
+    }
+    if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION)
+        return FALSE;
+    WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(
+        WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+    const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+    if (uri && self->navigation_allowed(uri)) {
+        webkit_policy_decision_use(decision);
+    } else {
+        webkit_policy_decision_ignore(decision);
+    }
+    return TRUE;
+}
+
+gboolean GtkPlatform::on_button(GtkWidget*, GdkEventButton* event, gpointer data) {
+    auto* self = static_cast<GtkPlatform*>(data);
+    if (event->type == GDK_BUTTON_PRESS) {
+        self->press_ = {true, event->button, event->x_root, event->y_root, event->time};
+    } else if (event->type == GDK_BUTTON_RELEASE) {
+        self->press_.down = false;
+    }
+    return FALSE; // the page still gets the event
+}
+
+void GtkPlatform::on_destroy(GtkWidget* widget, gpointer data) {
+    auto* self = static_cast<GtkPlatform*>(data);
+    if (self->window_ != widget)
+        return; // closed by quit()
+    self->window_ = nullptr;
+    self->view_ = nullptr;
+    self->quit(self->exit_code_);
+}
+
+gboolean GtkPlatform::on_view_close(WebKitWebView*, gpointer data) {
+    static_cast<GtkPlatform*>(data)->quit(0);
+    return TRUE;
+}
+
+void GtkPlatform::on_web_process_terminated(WebKitWebView* view,
+                                            WebKitWebProcessTerminationReason reason, gpointer) {
+    // A crashed page would leave an empty window; bring the planner back.
+    if (reason != WEBKIT_WEB_PROCESS_TERMINATED_BY_API)
+        webkit_web_view_reload(view);
+}
+
+#if TAVREL_AUTOMATION
+void GtkPlatform::on_automation_started(WebKitWebContext*, WebKitAutomationSession* session,
+                                        gpointer data) {
+    auto* self = static_cast<GtkPlatform*>(data);
+    WebKitApplicationInfo* info = webkit_application_info_new();
+    webkit_application_info_set_name(info, self->app_.context().config.product_name.c_str());
+    unsigned major = 0, minor = 0, micro = 0;
+    std::sscanf(self->app_.context().config.version.c_str(), "%u.%u.%u", &major, &minor, &micro);
+    webkit_application_info_set_version(info, static_cast<guint64>(major),
+                                        static_cast<guint64>(minor), static_cast<guint64>(micro));
+    webkit_automation_session_set_application_info(session, info);
+    webkit_application_info_unref(info);
+    g_signal_connect(session, "create-web-view", G_CALLBACK(&GtkPlatform::on_create_web_view),
+                     self);
+}
+
+WebKitWebView* GtkPlatform::on_create_web_view(WebKitAutomationSession*, gpointer data) {
+    return static_cast<GtkPlatform*>(data)->view_;
+}
+#endif
+
+} // namespace
+
+std::unique_ptr<Platform> create_platform(ShellApp& app, std::string& error) {
+    auto platform = std::make_unique<GtkPlatform>(app);
+    error = platform->init();
+    if (!error.empty())
+        return nullptr;
+    return platform;
+}
+
+} // namespace tavrel::shell
