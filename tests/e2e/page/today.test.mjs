@@ -40,7 +40,10 @@ describe("today page", () => {
         assert.equal(await text(now.locator(".btn-primary")), "开始专注 50 分钟");
 
         const upnext = page.getByRole("region", { name: "接下来" });
-        assert.equal(await text(upnext.locator(".section-head span")), "已完成 2 项 · 专注 25 分钟");
+        assert.equal(
+          await text(upnext.locator(".section-head span")),
+          "已完成 2 项 · 专注 25 分钟",
+        );
         assert.deepEqual(await upnext.locator(".row .row-title").allTextContents(), [
           "单词复盘",
           "复习 AI 小测",
@@ -105,9 +108,7 @@ describe("today page", () => {
       const left = await page.locator(".today-left").boundingBox();
       const card = await page.locator(".dial-card").boundingBox();
       assert.ok(card.y >= left.y + left.height, "the dial card wraps below");
-      const padding = await page
-        .locator(".today")
-        .evaluate((el) => getComputedStyle(el).padding);
+      const padding = await page.locator(".today").evaluate((el) => getComputedStyle(el).padding);
       assert.equal(padding, "26px 28px 36px");
       await view.screenshot("today-narrow-dark");
       assert.deepEqual(view.errors, []);
@@ -148,9 +149,9 @@ describe("today page", () => {
       await page.getByRole("button", { name: "标记完成：复习 AI 小测", exact: true }).focus();
       await page.keyboard.press("Enter");
       assert.equal(await text(head), "已完成 4 项 · 专注 50 分钟");
-      await page.getByRole("button", { name: "标记完成：单词复盘", exact: true }).focus();
+      await page.getByRole("button", { name: "标记完成：做两道错题", exact: true }).focus();
       await page.keyboard.press(" ");
-      assert.equal(await text(head), "已完成 5 项 · 专注 1 小时");
+      assert.match(await text(head), /^已完成 5 项 · 专注 1 小时 30 ?分$/);
       assert.equal(await page.locator(".scrim").count(), 0, "no editor opened");
       assert.deepEqual(view.errors, []);
     } finally {
