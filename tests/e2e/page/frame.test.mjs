@@ -185,4 +185,33 @@ describe("frame", () => {
       }
     }
   });
+
+  test("text selection, disabled buttons and stacking of the shared classes", async () => {
+    const view = await open();
+    try {
+      const seen = await view.page.evaluate(() => {
+        const host = document.querySelector(".content");
+        host.insertAdjacentHTML(
+          "beforeend",
+          `<button class="btn-primary" disabled id="off">保存</button><input id="field">
+           <div class="scrim" id="sheet"></div><div class="scrim scrim-top" id="top"></div>`,
+        );
+        const cs = (sel) => getComputedStyle(document.querySelector(sel));
+        return {
+          body: cs("body").userSelect,
+          input: cs("#field").userSelect,
+          disabled: [cs("#off").opacity, cs("#off").cursor],
+          layers: [cs(".toolbar").zIndex, cs("#sheet").zIndex, cs("#top").zIndex],
+        };
+      });
+      assert.deepEqual(seen, {
+        body: "none",
+        input: "text",
+        disabled: ["0.4", "default"],
+        layers: ["5", "50", "80"],
+      });
+    } finally {
+      await view.close();
+    }
+  });
 });
