@@ -340,11 +340,19 @@ void run_transfer(std::shared_ptr<FetchEngine::Shared> shared,
         code = curl_easy_perform(h);
     }
 
+    if (code == CURLE_OK) {
+        std::lock_guard lock(t.mutex);
+        mark_head(ctx, t); // a response without a body
+    }
+    // Cleaning up writes the cookie jar: done before anyone hears the end, so
+    // a request that follows sends the new cookies.
+    handle.reset();
+    ctx.handle = nullptr;
     Delivery delivery;
     {
         std::lock_guard lock(t.mutex);
         if (code == CURLE_OK) {
-            mark_head(ctx, t);
+            // ended cleanly
         } else if (t.abort) {
             t.failure = kAborted;
         } else if (ctx.write_failure) {
@@ -355,7 +363,6 @@ void run_transfer(std::shared_ptr<FetchEngine::Shared> shared,
         t.finished = true;
         collect(t, delivery);
     }
-    handle.reset(); // writes the cookie jar before the waiter hears the end
     if (final_delivery(delivery))
         shared->forget(t.rid);
     delivery.run();
