@@ -2,6 +2,7 @@ import { StrictMode } from "react";
 import { createRoot } from "react-dom/client";
 import { App } from "./App";
 import "./styles/index.css";
+import { inShell } from "./ui/platform";
 
 const root = document.getElementById("root");
 if (!root) throw new Error("the page has no #root element");
@@ -11,3 +12,6 @@ createRoot(root).render(
     <App />
   </StrictMode>,
 );
+
+// Inside the host, presses on the toolbar move the window.
+if (inShell) void import("./shell/window").then((shell) => shell.installDragRegions());
