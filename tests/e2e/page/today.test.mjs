@@ -111,6 +111,91 @@ describe("today page", () => {
       const padding = await page.locator(".today").evaluate((el) => getComputedStyle(el).padding);
       assert.equal(padding, "26px 28px 36px");
       await view.screenshot("today-narrow-dark");
+      await page.locator(".content").evaluate((el) => el.scrollTo(0, el.scrollHeight));
+      await view.screenshot("today-narrow-dark-end");
+      assert.deepEqual(view.errors, []);
+    } finally {
+      await view.close();
+    }
+  });
+
+  test("bedtime equal to wake draws a whole ring; an item of no length draws none", async () => {
+    const at = (clock) => Date.parse(`2025-03-12T${clock}:00+01:00`);
+    const doc = {
+      version: 1,
+      subjects: [],
+      // A record as sync may bring it: zero minutes long.
+      items: [
+        {
+          id: "zero",
+          title: "零",
+          note: "",
+          start: at("15:00"),
+          duration: 0,
+          kind: "focus",
+          done: false,
+          subjectId: null,
+        },
+      ],
+      sessions: [
+        {
+          id: "s",
+          title: "自习",
+          start: at("08:00"),
+          end: at("10:00"),
+          subjectId: null,
+          itemId: null,
+        },
+      ],
+      quizzes: [],
+      ideas: [],
+      terms: [],
+      slots: [],
+      settings: { goal: 120, bedtime: 420, wake: 420 },
+    };
+    const view = await openToday({
+      colorScheme: "dark",
+      storage: { "tavrel.data.v1": JSON.stringify(doc) },
+    });
+    const { page } = view;
+    try {
+      const card = page.getByRole("region", { name: "你的 24 小时" });
+      assert.deepEqual(
+        await card
+          .locator(".dial-arc")
+          .evaluateAll((els) => els.map((el) => [el.dataset.arc, el.style.strokeDasharray])),
+        [["sleep", "360, 360"]],
+      );
+      // The whole ring is really painted: sample the screen at eight points along it.
+      const dial = await card.locator(".dial svg").boundingBox();
+      const shot = (await page.screenshot({ animations: "disabled" })).toString("base64");
+      const colours = await page.evaluate(
+        async ({ png, box }) => {
+          const img = new Image();
+          img.src = `data:image/png;base64,${png}`;
+          await img.decode();
+          const canvas = document.createElement("canvas");
+          canvas.width = img.width;
+          canvas.height = img.height;
+          const g = canvas.getContext("2d");
+          g.drawImage(img, 0, 0);
+          const scale = img.width / window.innerWidth;
+          const r = (148 / 400) * box.width;
+          return Array.from({ length: 8 }, (_, i) => {
+            const a = (i / 8) * 2 * Math.PI;
+            const x = (box.x + box.width / 2 + r * Math.cos(a)) * scale;
+            const y = (box.y + box.height / 2 + r * Math.sin(a)) * scale;
+            return [...g.getImageData(Math.round(x), Math.round(y), 1, 1).data.slice(0, 3)];
+          });
+        },
+        { png: shot, box: dial },
+      );
+      for (const [red, green, blue] of colours) {
+        // #3A3A8C, the sleep colour, not the bare track.
+        assert.ok(blue > 110 && blue > red + 50 && blue > green + 50, `${[red, green, blue]}`);
+      }
+      assert.equal(await text(card.locator(".dial-card-head p")), "睡 24 小时 · 专注目标 2 小时");
+      await view.screenshot("today-full-ring-dark");
       assert.deepEqual(view.errors, []);
     } finally {
       await view.close();
