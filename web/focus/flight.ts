@@ -21,6 +21,10 @@ export type Flight = {
 
 export type BoardStep = "route" | "seat" | "print" | "ready" | "checked" | "torn";
 
+/** The small aeroplane of the camera button and the boarding pass (view box 0 0 18 18). */
+export const planeIconPath =
+  "M3 9 L13 7.6 L16 9 L13 10.4 Z M8 8.2 L5.5 3 L7.2 3 L11 8 Z M8 9.8 L5.5 15 L7.2 15 L11 10 Z";
+
 export const originPoint: MapPoint = projectLatLon(originAirport);
 
 export const rulerMin = 10;

@@ -1,0 +1,129 @@
+import { Fragment, type MouseEvent } from "react";
+import { seatRowLabel } from "./flight";
+import { flightIntents, intentLabel, seatLetters, seatRowCount } from "./geo";
+
+export type CabinSeatMapProps = {
+  seat: string | null;
+  intent: string | null;
+  asking: string | null;
+  onSeat: (seat: string) => void;
+  onIntent: (intent: string) => void;
+  onCancelAsk: () => void;
+  onConfirm: () => void;
+};
+
+const rows = Array.from({ length: seatRowCount }, (_, i) => seatRowLabel(i + 1));
+
+function IntentPop({
+  seat,
+  right,
+  onIntent,
+}: {
+  seat: string;
+  right: boolean;
+  onIntent: (intent: string) => void;
+}) {
+  return (
+    <div
+      className={right ? "intent-pop is-right" : "intent-pop"}
+      role="dialog"
+      aria-label="这一程用来做什么"
+    >
+      <small>座位 {seat}</small>
+      <strong>这一程用来做什么？</strong>
+      <div className="intent-chips">
+        {flightIntents.map((intent) => (
+          <button
+            key={intent.id}
+            type="button"
+            className="intent-chip"
+            onClick={() => onIntent(intent.id)}
+          >
+            <span className="intent-disc">{intent.label[0]}</span>
+            {intent.label}
+          </button>
+        ))}
+      </div>
+    </div>
+  );
+}
+
+/** A small cabin: pick a seat, then say what the flight is for. */
+export function CabinSeatMap({
+  seat,
+  intent,
+  asking,
+  onSeat,
+  onIntent,
+  onCancelAsk,
+  onConfirm,
+}: CabinSeatMapProps) {
+  const onBackground = (event: MouseEvent<HTMLDivElement>) => {
+    if (event.target === event.currentTarget) onCancelAsk();
+  };
+
+  const seatButton = (row: string, letter: string) => {
+    const id = row + letter;
+    const mine = id === seat;
+    const cls = ["seat", mine ? "is-mine" : null, id === asking ? "is-asking" : null];
+    return (
+      <button
+        key={letter}
+        type="button"
+        className={cls.filter(Boolean).join(" ")}
+        aria-label={`座位 ${id}`}
+        onClick={() => onSeat(id)}
+      >
+        {mine && intent ? <span className="seat-glyph">{intentLabel(intent)[0]}</span> : null}
+      </button>
+    );
+  };
+
+  return (
+    <div className="cabin-wrap" onClick={onBackground}>
+      <div className="cabin">
+        <svg className="cabin-nose" viewBox="0 0 300 170" aria-hidden="true">
+          <path d="M0 170 C0 60 90 0 150 0 C210 0 300 60 300 170 Z" />
+          <path
+            className="cabin-glass"
+            d="M96 64 Q150 40 146 40 L146 70 Q120 70 104 80 Z M204 64 Q150 40 154 40 L154 70 Q180 70 196 80 Z"
+          />
+        </svg>
+        <div className="cabin-body">
+          <div className="cabin-head" aria-hidden="true">
+            <span>A</span>
+            <span>C</span>
+            <span />
+            <span>D</span>
+            <span>F</span>
+          </div>
+          {rows.map((row) => {
+            const askingHere = asking !== null && asking.startsWith(row);
+            return (
+              <div key={row} className="cabin-row">
+                {seatLetters.map((letter, i) => (
+                  <Fragment key={letter}>
+                    {i === 2 && <span className="cabin-rownum">{row}</span>}
+                    {seatButton(row, letter)}
+                  </Fragment>
+                ))}
+                {askingHere && asking && (
+                  <IntentPop seat={asking} right={/[DF]$/.test(asking)} onIntent={onIntent} />
+                )}
+              </div>
+            );
+          })}
+        </div>
+      </div>
+      <div className="board-actions">
+        {seat && intent ? (
+          <button type="button" className="focus-btn is-primary board-go" onClick={onConfirm}>
+            确认 {seat} · {intentLabel(intent)}
+          </button>
+        ) : (
+          <p className="tear-hint">选一个座位</p>
+        )}
+      </div>
+    </div>
+  );
+}
