@@ -1,0 +1,122 @@
+// The real program under Xvfb, driven through WebKit's WebDriver: the window,
+// the page from the page scheme, the bridge and its grant, storage across a
+// restart, and the start-up failure without a display.
+import assert from "node:assert/strict";
+import { after, before, describe, test } from "node:test";
+import { freshDataDir, productBinary, runProgram, startHost } from "../lib/host-harness.mjs";
+
+describe("the host window", () => {
+  let host;
+  before(async () => {
+    host = await startHost();
+    await host.waitForPage();
+  });
+  after(async () => host?.close());
+
+  test("opens at 1360 × 880 and keeps its minimum size", async () => {
+    const rect = await host.windowRect();
+    assert.equal(rect.width, 1360);
+    assert.equal(rect.height, 880);
+    const shrunk = await host.setWindowRect({ width: 400, height: 300 });
+    assert.deepEqual([shrunk.width, shrunk.height], [960, 660]);
+    const grown = await host.setWindowRect({ width: 1500, height: 950 });
+    assert.deepEqual([grown.width, grown.height], [1500, 950]);
+    await host.setWindowRect({ width: 1360, height: 880 });
+  });
+
+  test("renders the page from the page scheme", async () => {
+    assert.equal(await host.url(), "tavrel://localhost/index.html");
+    assert.equal(await host.title(), "Tavrel");
+    const state = await host.execute(() => ({
+      shell:
+        document.documentElement.querySelector(".app")?.classList.contains("is-shell") ?? false,
+      secure: window.isSecureContext,
+      uuid: typeof crypto.randomUUID === "function",
+    }));
+    assert.deepEqual(state, { shell: true, secure: true, uuid: true });
+    const png = await host.screenshot("host-window");
+    assert.ok(png.length > 10_000, "the screenshot has content");
+  });
+
+  test("serves page files with their types and no content policy", async () => {
+    const headers = await host.execute(async () => {
+      const response = await fetch("/index.html");
+      return {
+        status: response.status,
+        type: response.headers.get("content-type"),
+        policy: response.headers.get("content-security-policy"),
+        missing: (await fetch("/assets/missing.js")).status,
+      };
+    });
+    assert.deepEqual(headers, {
+      status: 200,
+      type: "text/html; charset=utf-8",
+      policy: null,
+      missing: 404,
+    });
+  });
+
+  test("answers the app version and refuses what is not granted or unknown", async () => {
+    assert.deepEqual(await host.invoke("plugin:app|version"), { ok: true, value: "0.4.6" });
+    assert.deepEqual(await host.invoke("plugin:app|identifier"), {
+      ok: true,
+      value: "com.tavrel.desktop",
+    });
+    const exit = await host.invoke("plugin:process|exit", { code: 0 });
+    assert.equal(exit.ok, false);
+    assert.match(exit.error, /not allowed/);
+    const unknown = await host.invoke("no_such_command");
+    assert.deepEqual(unknown, { ok: false, error: "command no_such_command not found" });
+    // The window is still there after the refused exit.
+    assert.equal((await host.windowRect()).width, 1360);
+  });
+
+  test("refuses a message without the bridge's key", async () => {
+    const answer = await host.execute(async () => {
+      const text = JSON.stringify({ command: "plugin:app|version", args: {}, key: "guess" });
+      return JSON.parse(await window.webkit.messageHandlers.tavrel.postMessage(text));
+    });
+    assert.deepEqual(answer, { ok: false, error: "invalid invoke key" });
+  });
+
+  test("a drag request without a held button is skipped", async () => {
+    assert.deepEqual(await host.invoke("plugin:window|start_dragging"), { ok: true, value: null });
+  });
+
+  test("refuses to navigate away from the page's origin", async () => {
+    await host.execute(() => {
+      window.location.href = "https://example.invalid/";
+    });
+    await new Promise((resolve) => setTimeout(resolve, 300));
+    assert.equal(await host.url(), "tavrel://localhost/index.html");
+    assert.deepEqual(await host.invoke("plugin:app|version"), { ok: true, value: "0.4.6" });
+  });
+});
+
+test("local storage survives a restart of the program", async () => {
+  const dataDir = freshDataDir();
+  const first = await startHost({ dataDir });
+  try {
+    await first.waitForPage();
+    await first.execute(() => localStorage.setItem("tavrel.test.marker", "kept"));
+  } finally {
+    await first.close();
+  }
+  const second = await startHost({ dataDir });
+  try {
+    await second.waitForPage();
+    assert.equal(await second.execute(() => localStorage.getItem("tavrel.test.marker")), "kept");
+    assert.ok(await second.execute(() => localStorage.getItem("tavrel.data.v1") !== null));
+  } finally {
+    await second.close();
+  }
+});
+
+test("without a display the program exits 101 with its report", async () => {
+  const env = { ...process.env, XDG_DATA_HOME: freshDataDir() };
+  delete env.DISPLAY;
+  delete env.WAYLAND_DISPLAY;
+  const result = await runProgram(productBinary, { env });
+  assert.equal(result.code, 101);
+  assert.match(result.stderr, /^error while running Tavrel: /m);
+});
