@@ -69,7 +69,7 @@ export function formatDuration(minutes: number): string {
   if (m < 60) return `${m} 分钟`;
   const h = Math.floor(m / 60);
   const rest = m % 60;
-  return rest === 0 ? `${h} 小时` : `${h} 小时 ${rest}分`;
+  return rest === 0 ? `${h} 小时` : `${h} 小时 ${rest} 分`;
 }
 
 export function formatShortDuration(minutes: number): string {
