@@ -3,12 +3,9 @@
 #include <curl/curl.h>
 
 #include <cerrno>
-#include <fcntl.h>
 #include <memory>
 #include <mutex>
-#include <sys/file.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 namespace tavrel::launch_update {
 
@@ -101,32 +98,6 @@ const char* transport_kind(CURLcode code) {
     }
 }
 
-// An exclusive advisory lock on a file, released when this goes away.
-class FileLock {
-  public:
-    static std::optional<FileLock> try_take(const fs::path& path) {
-        int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
-        if (fd < 0)
-            return std::nullopt;
-        if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-            ::close(fd);
-            return std::nullopt;
-        }
-        return FileLock(fd);
-    }
-    FileLock(FileLock&& other) noexcept : fd_(other.fd_) { other.fd_ = -1; }
-    FileLock& operator=(FileLock&&) = delete;
-    FileLock(const FileLock&) = delete;
-    ~FileLock() {
-        if (fd_ >= 0)
-            ::close(fd_); // closing drops the lock
-    }
-
-  private:
-    explicit FileLock(int fd) : fd_(fd) {}
-    int fd_;
-};
-
 // The outcome of a check: a failure text, or none (installed or nothing to do).
 using Outcome = std::optional<std::string>;
 
@@ -193,7 +164,7 @@ Outcome run_check(const CheckInputs& in) {
     fs::create_directories(launch, ec);
     if (ec)
         return os_error_text(ec.value());
-    auto lock = FileLock::try_take(launch / kLockFileName);
+    auto lock = StoreLock::try_take(launch);
     if (!lock)
         return std::nullopt; // another copy is installing; it will leave "pending"
 

@@ -58,7 +58,4 @@ void check_launch_update(const CheckInputs& inputs);
 // The same for the running program: folders, version and settings from the app.
 void check_launch_update(shell::App& app);
 
-// The lock file that keeps two copies of the program from staging at once.
-inline constexpr const char* kLockFileName = ".lock";
-
 } // namespace tavrel::launch_update

@@ -3,14 +3,10 @@
 #include "src/shell/app.hpp"
 #include "src/shell/context.hpp"
 
-#include <cerrno>
-#include <fcntl.h>
 #include <iostream>
 #include <memory>
-#include <sys/file.h>
 #include <system_error>
 #include <thread>
-#include <unistd.h>
 
 namespace tavrel::launch_update {
 
@@ -19,23 +15,6 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr auto kBackgroundDelay = std::chrono::seconds(8);
-
-// The store lock, taken without waiting; -1 when another copy holds it.
-int try_lock_store(const fs::path& launch) {
-    int fd = ::open((launch / kLockFileName).c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
-    if (fd < 0)
-        return -1;
-    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-        ::close(fd);
-        return -1;
-    }
-    return fd;
-}
-
-bool entry_exists(const fs::path& path) {
-    std::error_code ec;
-    return fs::exists(fs::symlink_status(path, ec));
-}
 
 } // namespace
 
@@ -52,25 +31,6 @@ void check_launch_update(shell::App& app) {
     CheckInputs inputs{app.state<Updater>(), launch_data_dir(app), builtin_launch_dir(app),
                        config.version, launch_settings(config.launch)};
     check_launch_update(inputs);
-}
-
-void promote_pending_bundle(const fs::path& launch) {
-    if (!bundle_version(launch / "pending"))
-        return;
-    // Another copy of the program may be promoting or staging right now.
-    int lock = try_lock_store(launch);
-    if (lock < 0)
-        return;
-    fs::path current = launch / "current";
-    fs::path previous = launch / "previous";
-    // "previous" goes only when a "current" will take its place: after a
-    // failed earlier promotion it may hold the last good bundle.
-    if (entry_exists(current)) {
-        remove_all_quietly(previous);
-        rename_no_replace(current, previous);
-    }
-    rename_no_replace(launch / "pending", current);
-    ::close(lock);
 }
 
 void promote_pending_bundle(shell::App& app) {
@@ -92,19 +52,6 @@ std::optional<std::string> setup_app(shell::App& app) {
         std::cerr << "Tavrel: launch-bundle check not started: " << e.what() << '\n';
     }
     return std::nullopt;
-}
-
-std::optional<std::string> rollback_launch_bundle(const std::optional<fs::path>& launch) {
-    if (!launch)
-        return std::nullopt;
-    auto version = bundle_version(*launch / "current");
-    if (!version)
-        return std::nullopt;
-    add_bad_version(*launch, *version);
-    remove_all_quietly(*launch / "current");
-    if (bundle_version(*launch / "previous"))
-        rename_no_replace(*launch / "previous", *launch / "current");
-    return version;
 }
 
 std::optional<std::string> rollback_launch_bundle(shell::App& app) {

@@ -297,13 +297,26 @@ class JsonCursor {
             return "integer `" + std::to_string(n.unsigned_value) + "`";
         if (n.kind == Number::Negative)
             return "integer `" + n.text + "`";
+        // Shortest round-trip digits; exponent form for very large or small
+        // magnitudes (1.8446744073709552e19, 1e-7), else plain (0.5, 1.0).
         char buf[64];
-        auto res = std::to_chars(buf, buf + sizeof buf, n.float_value);
+        double magnitude = n.float_value < 0 ? -n.float_value : n.float_value;
+        bool exponent = magnitude >= 1e16 || (magnitude != 0 && magnitude < 1e-5);
+        auto res =
+            std::to_chars(buf, buf + sizeof buf, n.float_value,
+                          exponent ? std::chars_format::scientific : std::chars_format::fixed);
         std::string text(buf, res.ptr);
-        if (auto e = text.find("e+"); e != std::string::npos)
-            text.erase(e + 1, 1);
-        if (text.find_first_of(".e") == std::string::npos && text.find("inf") == std::string::npos)
+        if (auto e = text.find('e'); e != std::string::npos) {
+            std::size_t digits = e + 1;
+            if (digits < text.size() && text[digits] == '+')
+                text.erase(digits, 1);
+            else if (digits < text.size() && text[digits] == '-')
+                ++digits;
+            while (digits + 1 < text.size() && text[digits] == '0')
+                text.erase(digits, 1);
+        } else if (text.find('.') == std::string::npos) {
             text += ".0";
+        }
         return "floating point `" + text + "`";
     }
 

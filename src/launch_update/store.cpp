@@ -11,6 +11,7 @@
 #include <fcntl.h>
 #include <fstream>
 #include <sstream>
+#include <sys/file.h>
 #include <system_error>
 #include <unistd.h>
 
@@ -226,6 +227,26 @@ std::string write_launch_status_json(const LaunchStatus& status) {
     json["error"] = text(status.error);
     json["checked"] = status.checked;
     return json.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
+}
+
+std::optional<StoreLock> StoreLock::try_take(const fs::path& launch_dir) {
+    int fd = ::open((launch_dir / kLockFileName).c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    if (fd < 0)
+        return std::nullopt;
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        ::close(fd);
+        return std::nullopt;
+    }
+    return StoreLock(fd);
+}
+
+StoreLock::StoreLock(StoreLock&& other) noexcept : fd_(other.fd_) {
+    other.fd_ = -1;
+}
+
+StoreLock::~StoreLock() {
+    if (fd_ >= 0)
+        ::close(fd_); // closing drops the lock
 }
 
 void remove_all_quietly(const fs::path& path) {

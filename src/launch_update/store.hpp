@@ -78,6 +78,26 @@ LaunchStatus launch_status_snapshot(const std::optional<fs::path>& launch_dir,
                                     const UpdaterState& copy);
 std::string write_launch_status_json(const LaunchStatus& status);
 
+// An exclusive advisory lock on the lock file of a launch folder, so that two
+// copies of the program never stage or promote at the same time. Released
+// when it goes away.
+class StoreLock {
+  public:
+    // Takes the lock without waiting; none when another copy holds it or the
+    // lock file cannot be opened.
+    static std::optional<StoreLock> try_take(const fs::path& launch_dir);
+    StoreLock(StoreLock&& other) noexcept;
+    StoreLock& operator=(StoreLock&&) = delete;
+    StoreLock(const StoreLock&) = delete;
+    ~StoreLock();
+
+  private:
+    explicit StoreLock(int fd) : fd_(fd) {}
+    int fd_;
+};
+
+inline constexpr const char* kLockFileName = ".lock";
+
 // ---- file helpers shared by the check, the promotion and the rollback ----------
 
 // Removes path with everything below it; failures are ignored.

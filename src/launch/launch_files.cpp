@@ -1,0 +1,163 @@
+#include "launch_scheme.hpp"
+
+#include "src/launch_update/store.hpp"
+
+#include <fstream>
+#include <sstream>
+#include <system_error>
+
+namespace tavrel::launch {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::optional<std::string> read_regular_file(const fs::path& path) {
+    std::error_code ec;
+    if (!fs::is_regular_file(path, ec))
+        return std::nullopt;
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        return std::nullopt;
+    std::ostringstream out;
+    out << in.rdbuf();
+    if (in.bad())
+        return std::nullopt;
+    return std::move(out).str();
+}
+
+bool is_valid_utf8_text(std::string_view s) {
+    // The extension only needs to be UTF-8 to be looked up; a rough check of
+    // the byte patterns is enough for that.
+    std::size_t i = 0;
+    while (i < s.size()) {
+        auto c = static_cast<unsigned char>(s[i]);
+        std::size_t len = c < 0x80           ? 1
+                          : (c >> 5) == 0x6  ? 2
+                          : (c >> 4) == 0xE  ? 3
+                          : (c >> 3) == 0x1E ? 4
+                                             : 0;
+        if (len == 0 || i + len > s.size())
+            return false;
+        for (std::size_t k = 1; k < len; ++k) {
+            if ((static_cast<unsigned char>(s[i + k]) & 0xC0) != 0x80)
+                return false;
+        }
+        i += len;
+    }
+    return true;
+}
+
+} // namespace
+
+shell::UriResponse status_response(int status) {
+    shell::UriResponse response;
+    response.status = status;
+    response.headers = {{"access-control-allow-origin", "*"}};
+    return response;
+}
+
+std::string_view launch_content_type(std::string_view relative_path) {
+    constexpr std::string_view octet = "application/octet-stream";
+    std::string_view last = relative_path.substr(relative_path.rfind('/') + 1);
+    std::size_t dot = last.rfind('.');
+    if (dot == std::string_view::npos || (dot == 0 && last.find('.', 1) == std::string_view::npos))
+        return octet;
+    std::string_view ext = last.substr(dot + 1);
+    if (!is_valid_utf8_text(ext))
+        return octet;
+    static constexpr std::pair<std::string_view, std::string_view> types[] = {
+        {"js", "text/javascript; charset=utf-8"},
+        {"mjs", "text/javascript; charset=utf-8"},
+        {"css", "text/css; charset=utf-8"},
+        {"html", "text/html; charset=utf-8"},
+        {"json", "application/json"},
+        {"png", "image/png"},
+        {"jpg", "image/jpeg"},
+        {"jpeg", "image/jpeg"},
+        {"glb", "model/gltf-binary"},
+        {"wasm", "application/wasm"},
+        {"woff2", "font/woff2"},
+    };
+    for (const auto& [e, type] : types) {
+        if (e == ext)
+            return type;
+    }
+    return octet;
+}
+
+shell::UriResponse launch_file_response(const std::vector<fs::path>& roots, std::string_view path) {
+    std::string_view rel = path;
+    while (rel.starts_with('/'))
+        rel.remove_prefix(1);
+    if (rel.empty())
+        rel = "index.html";
+    // No decoding is ever done, so every escaped character is refused.
+    if (rel.find_first_of("%:\\") != std::string_view::npos)
+        return status_response(403);
+
+    fs::path relative;
+    std::string clean;
+    bool first = true;
+    std::size_t start = 0;
+    while (start <= rel.size()) {
+        std::size_t end = rel.find('/', start);
+        if (end == std::string_view::npos)
+            end = rel.size();
+        std::string_view piece = rel.substr(start, end - start);
+        start = end + 1;
+        if (piece.empty())
+            continue;
+        if (piece == "..")
+            return status_response(403);
+        if (piece == ".") {
+            if (first)
+                return status_response(403);
+            continue;
+        }
+        first = false;
+        relative /= std::string(piece);
+        if (!clean.empty())
+            clean += '/';
+        clean += piece;
+    }
+
+    const fs::path* root = nullptr;
+    for (const auto& candidate : roots) {
+        if (launch_update::is_bundle_dir(candidate)) {
+            root = &candidate;
+            break;
+        }
+    }
+    if (!root)
+        return status_response(404);
+    // The chosen root alone: files never mix two bundles.
+    auto body = read_regular_file(*root / relative);
+    if (!body)
+        return status_response(404);
+
+    shell::UriResponse response;
+    response.status = 200;
+    response.headers = {{"content-type", std::string(launch_content_type(clean))},
+                        {"access-control-allow-origin", "*"},
+                        {"cache-control", "no-cache"}};
+    response.body = std::move(*body);
+    return response;
+}
+
+std::vector<fs::path> launch_roots(const shell::App& app) {
+    std::vector<fs::path> roots;
+    if (auto launch = launch_update::launch_data_dir(app))
+        roots.push_back(*launch / "current");
+    if (auto builtin = launch_update::builtin_launch_dir(app))
+        roots.push_back(*builtin);
+    return roots;
+}
+
+std::string launch_request_path(const shell::UriRequest& request) {
+    std::string_view path = request.path;
+    path = path.substr(0, path.find('?'));
+    return path.empty() ? std::string("/") : std::string(path);
+}
+
+} // namespace tavrel::launch

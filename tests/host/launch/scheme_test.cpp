@@ -1,0 +1,135 @@
+#include "src/launch/launch_scheme.hpp"
+#include "support.hpp"
+
+#include <gtest/gtest.h>
+
+using namespace tavrel::launch;
+using namespace launch_test;
+using tavrel::shell::Headers;
+
+namespace {
+
+struct Roots {
+    TempDir tmp;
+    fs::path current = tmp / "data/launch/current";
+    fs::path builtin = tmp / "builtin";
+    std::vector<fs::path> list() const { return {current, builtin}; }
+};
+
+} // namespace
+
+TEST(LaunchScheme, PathRules) {
+    Roots r;
+    make_bundle(r.current, "1.2.0", "<p>current</p>");
+    write_file(r.current / "assets/app.js", "js");
+    write_file(r.current / "a b.png", "png");
+    write_file(r.current / "x.txt", "x");
+    struct Case {
+        std::string path;
+        int status;
+        std::string body;
+    };
+    const Case cases[] = {
+        {"/", 200, "<p>current</p>"},
+        {"//", 200, "<p>current</p>"},
+        {"", 200, "<p>current</p>"},
+        {"/index.html", 200, "<p>current</p>"},
+        {"///assets//app.js", 200, "js"},
+        {"/assets/./app.js", 200, "js"},
+        {"/a%20b.png", 403, ""},
+        {"/../x.txt", 403, ""},
+        {"/assets/../index.html", 403, ""},
+        {"/./index.html", 403, ""},
+        {"/C:/x", 403, ""},
+        {"/assets\\app.js", 403, ""},
+        {"/assets", 404, ""},
+        {"/missing.js", 404, ""},
+    };
+    for (const auto& c : cases) {
+        auto response = launch_file_response(r.list(), c.path);
+        EXPECT_EQ(response.status, c.status) << c.path;
+        EXPECT_EQ(response.body, c.body) << c.path;
+    }
+}
+
+TEST(LaunchScheme, RequestPathDropsTheQuery) {
+    using tavrel::shell::UriRequest;
+    EXPECT_EQ(launch_request_path(UriRequest{"tvlaunch://localhost/index.html?embed=1", "GET",
+                                             "/index.html?embed=1"}),
+              "/index.html");
+    EXPECT_EQ(launch_request_path(UriRequest{"tvlaunch://localhost", "GET", ""}), "/");
+    EXPECT_EQ(launch_request_path(UriRequest{"tvlaunch://localhost/a%2Fb", "POST", "/a%2Fb"}),
+              "/a%2Fb");
+}
+
+TEST(LaunchScheme, RootIsChosenByItsIndex) {
+    Roots r;
+    make_bundle(r.builtin, "1.0.0", "<p>builtin</p>");
+    write_file(r.builtin / "logo.png", "logo");
+    EXPECT_EQ(launch_file_response(r.list(), "/").body, "<p>builtin</p>");
+    EXPECT_EQ(launch_file_response(r.list(), "/logo.png").status, 200);
+
+    // Once "current" has an index, every file comes from it or not at all.
+    make_bundle(r.current, "1.2.0", "<p>current</p>");
+    EXPECT_EQ(launch_file_response(r.list(), "/").body, "<p>current</p>");
+    EXPECT_EQ(launch_file_response(r.list(), "/logo.png").status, 404);
+
+    // An "index.html" folder does not make a root.
+    fs::remove_all(r.current);
+    fs::create_directories(r.current / "index.html");
+    EXPECT_EQ(launch_file_response(r.list(), "/").body, "<p>builtin</p>");
+
+    fs::remove_all(r.builtin);
+    EXPECT_EQ(launch_file_response(r.list(), "/bundle.json").status, 404);
+    EXPECT_EQ(launch_file_response({}, "/").status, 404);
+}
+
+TEST(LaunchScheme, HeadersInOrder) {
+    Roots r;
+    make_bundle(r.current, "1.2.0");
+    auto ok = launch_file_response(r.list(), "/bundle.json");
+    EXPECT_EQ(ok.status, 200);
+    EXPECT_EQ(ok.headers, (Headers{{"content-type", "application/json"},
+                                   {"access-control-allow-origin", "*"},
+                                   {"cache-control", "no-cache"}}));
+    EXPECT_EQ(ok.body, R"({"protocol":1,"version":"1.2.0"})");
+    for (int status : {403, 404}) {
+        auto refused = status_response(status);
+        EXPECT_EQ(refused.status, status);
+        EXPECT_EQ(refused.headers, (Headers{{"access-control-allow-origin", "*"}}));
+        EXPECT_EQ(refused.body, "");
+    }
+    EXPECT_EQ(launch_file_response(r.list(), "/%2e%2e/x").headers,
+              (Headers{{"access-control-allow-origin", "*"}}));
+}
+
+TEST(LaunchScheme, ContentTypes) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"app.js", "text/javascript; charset=utf-8"},
+        {"m/x.mjs", "text/javascript; charset=utf-8"},
+        {"s.css", "text/css; charset=utf-8"},
+        {"index.html", "text/html; charset=utf-8"},
+        {"bundle.json", "application/json"},
+        {"a.png", "image/png"},
+        {"a.jpg", "image/jpeg"},
+        {"a.jpeg", "image/jpeg"},
+        {"rocket.glb", "model/gltf-binary"},
+        {"x.wasm", "application/wasm"},
+        {"f.woff2", "font/woff2"},
+        {"LOGO.PNG", "application/octet-stream"},
+        {"old.htm", "application/octet-stream"},
+        {"i.svg", "application/octet-stream"},
+        {"i.gif", "application/octet-stream"},
+        {"s.mp3", "application/octet-stream"},
+        {".js", "application/octet-stream"},
+        {"assets/.js", "application/octet-stream"},
+        {"..js", "text/javascript; charset=utf-8"},
+        {"README", "application/octet-stream"},
+        {"ends.", "application/octet-stream"},
+        {"a.js/b", "application/octet-stream"},
+        {"x.tar.gz", "application/octet-stream"},
+        {"x.\xFF", "application/octet-stream"},
+    };
+    for (const auto& [path, want] : cases)
+        EXPECT_EQ(launch_content_type(path), want) << path;
+}
