@@ -97,7 +97,7 @@ export function FocusSession({ itemId, onClose }: FocusSessionProps) {
   useEffect(() => {
     let alive = true;
     void loadBundleInfo().then((info) => {
-      if (alive) setBundle(info);
+      if (alive && info) setBundle(info);
     });
     const timer = window.setInterval(() => setNow(Date.now()), tickMs);
     return () => {
