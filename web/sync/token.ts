@@ -1,0 +1,69 @@
+// The GitHub token: kept in the system's protected storage, held in memory so that the
+// connection test can be synchronous. It is never written to local storage, shown or logged.
+import { deleteSecret, getSecret, secretNames, setSecret } from "../shell/secrets";
+import { syncKeys, syncStorage } from "./storage";
+
+let held: string | null = null;
+// Set once connect or disconnect has decided, so that a slow first read cannot undo them.
+let decided = false;
+// Counts holds and forgets; only the latest one decides what is held.
+let change = 0;
+
+async function load(): Promise<void> {
+  // Older versions kept the token in clear text: move it once, and delete the clear text
+  // only after protected storage has taken it.
+  const legacy = syncStorage.read(syncKeys.legacyToken)?.trim();
+  if (legacy) {
+    if (!decided) held = legacy;
+    try {
+      await setSecret(secretNames.githubToken, legacy);
+      syncStorage.write(syncKeys.legacyToken, null);
+    } catch {
+      // Kept where it was; the move is tried again at the next start.
+    }
+    return;
+  }
+  try {
+    const stored = await getSecret(secretNames.githubToken);
+    if (!decided) held = stored ? stored : null;
+  } catch {
+    // Protected storage unreadable: not connected until the user connects again.
+  }
+}
+
+const loaded = load();
+
+/** Resolves once the stored token has been read (or found missing). */
+export function tokenReady(): Promise<void> {
+  return loaded;
+}
+
+/** The token held for this page, or null. */
+export function heldToken(): string | null {
+  return held;
+}
+
+/** Stores the token in protected storage and holds it; rejects when storing fails. */
+export async function holdToken(token: string): Promise<void> {
+  decided = true;
+  const mine = ++change;
+  await setSecret(secretNames.githubToken, token);
+  if (mine === change) {
+    held = token;
+  } else if (held === null) {
+    // Forgotten while the write was under way: make sure the removal has the last word.
+    await deleteSecret(secretNames.githubToken).catch(() => undefined);
+  }
+}
+
+/** Forgets the token at once and removes it from protected storage. */
+export async function forgetToken(): Promise<void> {
+  decided = true;
+  change++;
+  held = null;
+  try {
+    await deleteSecret(secretNames.githubToken);
+  } catch {
+    // Not connected any more either way; the stale secret is overwritten by the next connect.
+  }
+}
