@@ -58,6 +58,7 @@ async function openFocus(options = {}) {
 /** Picker → route → seat 03D for review → printed, checked in and torn → boarded. */
 async function board(page, overlay, { shoot = false } = {}) {
   await overlay.locator(".picker").waitFor();
+  if (shoot) await harness.screenshot(page, "focus-picker");
   assert.equal(await overlay.locator(".picker-head span").textContent(), "英语 · 10 分钟");
   await page.keyboard.press("Enter");
 
@@ -120,6 +121,12 @@ describe("focus session in flight mode", () => {
         /^KUL → MKZ 马六甲 · 08:0[01]$/,
       );
       await harness.screenshot(page, "focus-in-flight");
+      // 1360 × 880: the short side shows 647.06 view units, a 190-unit span gives k ≈ 3.41.
+      const k = await overlay
+        .locator(".fmap-cam")
+        .first()
+        .evaluate((g) => Number(g.style.getPropertyValue("--k")));
+      assert.ok(Math.abs(k - 3.4056) < 0.001, `k = ${k}`);
 
       await page.clock.runFor(10 * minute);
       const keepsake = overlay.locator(".keepsake");
@@ -183,6 +190,31 @@ describe("focus session in flight mode", () => {
       const doc = await storedDocument(page);
       assert.equal(doc.sessions.length, 0);
       assert.equal(doc.items[0].done, false);
+      assert.deepEqual(errors, []);
+    } finally {
+      await close();
+    }
+  });
+
+  test("stays dark in the light scheme and shows final states under reduced motion", async () => {
+    const { page, overlay, errors, close } = await openFocus({ reducedMotion: "reduce" });
+    try {
+      const look = await overlay.evaluate((el) => {
+        const style = getComputedStyle(el);
+        return { background: style.backgroundColor, color: style.color };
+      });
+      assert.deepEqual(look, { background: "rgb(5, 6, 10)", color: "rgb(255, 255, 255)" });
+      await page.keyboard.press("Enter");
+      const route = overlay.locator(".route-line").first();
+      await route.waitFor();
+      assert.equal(await route.evaluate((el) => getComputedStyle(el).strokeDashoffset), "0px");
+      await overlay.getByRole("button", { name: /飞往/ }).click();
+      await overlay.getByRole("button", { name: "座位 01A" }).click();
+      await overlay.getByRole("button", { name: /学习/ }).click();
+      await page.keyboard.press("Enter");
+      const pass = overlay.locator(".print-zone.is-print .pass2");
+      await pass.waitFor();
+      assert.equal(await pass.evaluate((el) => getComputedStyle(el).transform), "none");
       assert.deepEqual(errors, []);
     } finally {
       await close();
