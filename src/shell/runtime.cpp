@@ -4,9 +4,20 @@
 #include "page_server.hpp"
 #include "paths.hpp"
 
+#include <algorithm>
+#include <cctype>
 #include <stdexcept>
 
 namespace tavrel::shell {
+
+namespace {
+bool same_header_name(std::string_view a, std::string_view b) {
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               return std::tolower(static_cast<unsigned char>(x)) ==
+                      std::tolower(static_cast<unsigned char>(y));
+           });
+}
+} // namespace
 
 ShellApp::ShellApp(AppContext context, Registry registry)
     : context_(std::move(context)), registry_(std::move(registry)),
@@ -164,7 +175,18 @@ void ShellApp::handle_scheme(const std::string& scheme, UriRequest request,
     for (auto& [name, handler] : registry_.schemes) {
         if (name != scheme)
             continue;
-        auto state = std::make_shared<UriResponder::State>(poster(), std::move(deliver));
+        // The page reads these schemes across origins; WebKit refuses such a
+        // response without this header, so the shell adds it when missing.
+        auto with_cors = [deliver = std::move(deliver)](UriResponse response) {
+            bool has =
+                std::any_of(response.headers.begin(), response.headers.end(), [](const auto& h) {
+                    return same_header_name(h.first, "Access-Control-Allow-Origin");
+                });
+            if (!has)
+                response.headers.emplace_back("Access-Control-Allow-Origin", "*");
+            deliver(std::move(response));
+        };
+        auto state = std::make_shared<UriResponder::State>(poster(), std::move(with_cors));
         try {
             handler(*this, std::move(request), UriResponder(state));
         } catch (const std::exception&) {
