@@ -9,7 +9,11 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
 #include <thread>
+#include <unistd.h>
 
 using namespace tavrel::launch_update;
 using namespace launch_test;
@@ -26,6 +30,23 @@ std::string b64(const unsigned char* data, std::size_t size) {
 
 std::string sha256_hex(const std::string& bytes) {
     return hex_lower(sha256(bytes));
+}
+
+// Sets or clears the immutable attribute of a folder: nothing inside it can
+// then be removed, not even by root. False where the file system or the
+// process's capabilities do not allow it.
+bool set_immutable(const fs::path& dir, bool on) {
+    int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    int flags = 0;
+    bool ok = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+    if (ok) {
+        flags = on ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
+        ok = ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+    }
+    ::close(fd);
+    return ok;
 }
 
 // What the release host serves; the test changes it before a check.
@@ -513,4 +534,16 @@ TEST_F(Check, AnotherCopyInstallingEndsQuietly) {
     EXPECT_TRUE(state.checked);
     EXPECT_FALSE(fs::exists(launch / "pending"));
     EXPECT_EQ(read_file(launch / "staging/old.txt"), "left by the other copy");
+}
+
+TEST_F(Check, ALeftoverStagingThatCannotBeRemovedFailsTheCheck) {
+    host.set(release("1.3.0"));
+    write_file(launch / "staging/old.txt", "from an older release");
+    if (!set_immutable(launch / "staging", true))
+        GTEST_SKIP() << "the immutable attribute is not available here";
+    auto state = run();
+    set_immutable(launch / "staging", false);
+    EXPECT_EQ(state.error, "File exists (os error 17)");
+    EXPECT_FALSE(fs::exists(launch / "pending"));
+    EXPECT_EQ(read_file(launch / "staging/old.txt"), "from an older release");
 }
