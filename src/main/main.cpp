@@ -55,11 +55,14 @@ constexpr std::size_t config_stack_size = 8 * 1024 * 1024;
 struct ConfigJob {
     shell::PageAssets assets;
     std::optional<shell::AppContext> context;
+    bool fail_for_test = false; // test builds: "--test-context-panic"
 };
 
 void* run_config_thread(void* data) {
     auto* job = static_cast<ConfigJob*>(data);
     try {
+        if (job->fail_for_test)
+            throw std::runtime_error("context creation failed on request");
         job->context = build_context(std::move(job->assets));
     } catch (...) {
         job->context.reset(); // reported by main as a panic of the thread
@@ -71,6 +74,7 @@ void* run_config_thread(void* data) {
 // tests point at their stand-in servers.
 struct TestArguments {
     shell::RunOptions options;
+    bool context_panic = false;
     std::optional<std::string> updater_endpoint, updater_pubkey;
     std::optional<std::string> release_base, download_prefix, manifest_public_key;
 };
@@ -87,6 +91,8 @@ TestArguments read_test_arguments([[maybe_unused]] int argc, [[maybe_unused]] ch
         };
         if (arg == "--automation") {
             out.options.automation = true;
+        } else if (arg == "--test-context-panic") {
+            out.context_panic = true;
         } else if (auto v = value("--data-dir")) {
             out.options.data_dir = *v;
         } else if (auto v = value("--updater-endpoint")) {
@@ -144,7 +150,7 @@ int main(int argc, char** argv) {
         fail(std::string("Tavrel: invalid application set-up: ") + error.what());
     }
 
-    ConfigJob job{config::page_assets(), std::nullopt};
+    ConfigJob job{config::page_assets(), std::nullopt, test.context_panic};
     pthread_attr_t attributes;
     pthread_attr_init(&attributes);
     int rc = pthread_attr_setstacksize(&attributes, config_stack_size);

@@ -3,7 +3,13 @@
 // restart, and the start-up failure without a display.
 import assert from "node:assert/strict";
 import { after, before, describe, test } from "node:test";
-import { freshDataDir, productBinary, runProgram, startHost } from "../lib/host-harness.mjs";
+import {
+  freshDataDir,
+  hostBinary,
+  productBinary,
+  runProgram,
+  startHost,
+} from "../lib/host-harness.mjs";
 
 describe("the host window", () => {
   let host;
@@ -119,4 +125,12 @@ test("without a display the program exits 101 with its report", async () => {
   const result = await runProgram(productBinary, { env });
   assert.equal(result.code, 101);
   assert.match(result.stderr, /^error while running Tavrel: /m);
+});
+
+test("a configuration thread that fails ends start-up with 101 before any window", async () => {
+  const result = await runProgram(hostBinary, {
+    args: ["--test-context-panic", `--data-dir=${freshDataDir()}`],
+  });
+  assert.equal(result.code, 101);
+  assert.equal(result.stderr.trim(), "the generated context panicked during creation");
 });
