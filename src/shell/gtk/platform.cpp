@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <filesystem>
 #include <cstdio>
 #include <fstream>
 #include <iterator>
@@ -80,7 +81,11 @@ void finish_scheme_request(WebKitURISchemeRequest* request, const UriResponse& a
 
 class GtkPlatform final : public Platform {
   public:
-    explicit GtkPlatform(ShellApp& app) : app_(app), arguments_(own_arguments()) {}
+    // The program's path is taken now: after an update has replaced the file,
+    // /proc/self/exe names the old, deleted one, and a restart must run the new.
+    explicit GtkPlatform(ShellApp& app)
+        : app_(app), arguments_(own_arguments()),
+          program_(std::filesystem::read_symlink("/proc/self/exe", program_error_)) {}
 
     std::string init();
 
@@ -126,6 +131,8 @@ class GtkPlatform final : public Platform {
 
     ShellApp& app_;
     std::vector<std::string> arguments_;
+    std::error_code program_error_;
+    std::filesystem::path program_;
     Object<WebKitWebContext> context_;
     Object<WebKitUserContentManager> content_;
     GtkWidget* window_ = nullptr; // owned by GTK's toplevel list until destroyed
@@ -269,7 +276,7 @@ void GtkPlatform::run(std::function<void()> on_ready) {
         for (auto& arg : arguments_)
             argv.push_back(arg.data());
         argv.push_back(nullptr);
-        execv("/proc/self/exe", argv.data());
+        execv(program_.empty() ? "/proc/self/exe" : program_.c_str(), argv.data());
         std::fprintf(stderr, "restart failed: %s\n", g_strerror(errno));
         _exit(1);
     }

@@ -5,6 +5,7 @@ import assert from "node:assert/strict";
 import { execFileSync } from "node:child_process";
 import {
   copyFileSync,
+  existsSync,
   mkdtempSync,
   readFileSync,
   readdirSync,
@@ -155,7 +156,9 @@ describe("self-update from a signed feed", () => {
   let host;
   let program;
   let original;
+  let marker;
   const keys = {};
+  const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
   const signature = (file, key) => (
     execFileSync("minisign", ["-S", "-s", key, "-m", file, "-t", "tavrel e2e"]),
     Buffer.from(readFileSync(`${file}.minisig`)).toString("base64")
@@ -171,9 +174,11 @@ describe("self-update from a signed feed", () => {
     program = path.join(work, "tavrel-test");
     copyFileSync(hostBinary, program);
     original = readFileSync(program);
+    marker = path.join(work, "restarted");
     release = await startReleaseHost();
     host = await startHost({
       binary: program,
+      env: { TAVREL_E2E_MARKER: marker },
       args: [
         `--updater-endpoint=${release.url("/latest.json")}`,
         `--updater-pubkey=${readFileSync(keys.good.pub).toString("base64")}`,
@@ -271,7 +276,10 @@ describe("self-update from a signed feed", () => {
   });
 
   test("a signed update installs with progress events", async () => {
-    const bytes = Buffer.from(`#!/bin/sh\necho tavrel 0.4.7\n${"#".repeat(150_000)}\n`);
+    // The new "program" only leaves a mark, so the restart shows which one runs.
+    const bytes = Buffer.from(
+      `#!/bin/sh\necho "$@" > "$TAVREL_E2E_MARKER"\n${"#".repeat(150_000)}\n`,
+    );
     const file = path.join(work, "update.bin");
     writeFileSync(file, bytes);
     release.packages.set("update", bytes);
@@ -297,5 +305,12 @@ describe("self-update from a signed feed", () => {
     assert.equal(received, bytes.length);
     assert.ok(readFileSync(program).equals(bytes), "the program file is the new one");
     assert.equal(statSync(program).mode & 0o777, mode);
+
+    // The restart runs the new file, not the old one still mapped in memory.
+    await host.invoke("plugin:process|restart").catch(() => undefined);
+    const deadline = Date.now() + 15_000;
+    while (!existsSync(marker) && Date.now() < deadline) await sleep(100);
+    assert.ok(existsSync(marker), "the restarted program is the new one");
+    assert.match(readFileSync(marker, "utf8"), /--automation/);
   });
 });
