@@ -59,6 +59,14 @@ async function openFocus(options = {}) {
 async function board(page, overlay, { shoot = false } = {}) {
   await overlay.locator(".picker").waitFor();
   if (shoot) await harness.screenshot(page, "focus-picker");
+  // Delayed entrances hold their first frame, so nothing flashes before they start.
+  assert.equal(
+    await overlay
+      .locator(".mode-card")
+      .last()
+      .evaluate((el) => getComputedStyle(el).animationFillMode),
+    "both",
+  );
   assert.equal(await overlay.locator(".picker-head span").textContent(), "英语 · 10 分钟");
   await page.keyboard.press("Enter");
 
@@ -93,6 +101,11 @@ async function board(page, overlay, { shoot = false } = {}) {
   await page.mouse.down();
   await page.mouse.up();
   await overlay.locator(".pass2.is-torn").waitFor();
+  // The fallen stub keeps its last frame instead of jumping back.
+  assert.equal(
+    await overlay.locator(".pass2-stub").evaluate((el) => getComputedStyle(el).animationFillMode),
+    "forwards",
+  );
   assert.match(
     await overlay.locator(".tear-hint").textContent(),
     /81 km · 预计 \d\d:\d\d 抵达马六甲/,
@@ -131,7 +144,9 @@ describe("focus session in flight mode", () => {
       await page.clock.runFor(10 * minute);
       const keepsake = overlay.locator(".keepsake");
       await keepsake.waitFor();
-      assert.match(await keepsake.locator(".stamp2").textContent(), /已抵达/);
+      const stamp = keepsake.locator(".stamp2");
+      assert.match(await stamp.textContent(), /已抵达/);
+      assert.equal(await stamp.evaluate((el) => getComputedStyle(el).animationFillMode), "both");
       assert.match(
         await keepsake.locator(".keepsake-line").textContent(),
         /^\d\d:\d\d 从吉隆坡起飞，\d\d:\d\d 抵达马六甲，专注 10 分钟。$/,
