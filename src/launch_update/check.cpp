@@ -164,7 +164,10 @@ Outcome run_check(const CheckInputs& in) {
     fs::create_directories(launch, ec);
     if (ec)
         return os_error_text(ec.value());
-    auto lock = StoreLock::try_take(launch);
+    int lock_error = 0;
+    auto lock = StoreLock::try_take(launch, &lock_error);
+    if (!lock && lock_error != 0)
+        return os_error_text(lock_error);
     if (!lock)
         return std::nullopt; // another copy is installing; it will leave "pending"
 

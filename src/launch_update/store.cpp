@@ -229,10 +229,15 @@ std::string write_launch_status_json(const LaunchStatus& status) {
     return json.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
 }
 
-std::optional<StoreLock> StoreLock::try_take(const fs::path& launch_dir) {
+std::optional<StoreLock> StoreLock::try_take(const fs::path& launch_dir, int* open_error) {
+    if (open_error)
+        *open_error = 0;
     int fd = ::open((launch_dir / kLockFileName).c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
-    if (fd < 0)
+    if (fd < 0) {
+        if (open_error)
+            *open_error = errno;
         return std::nullopt;
+    }
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
         ::close(fd);
         return std::nullopt;

@@ -84,8 +84,8 @@ std::string write_launch_status_json(const LaunchStatus& status);
 class StoreLock {
   public:
     // Takes the lock without waiting; none when another copy holds it or the
-    // lock file cannot be opened.
-    static std::optional<StoreLock> try_take(const fs::path& launch_dir);
+    // lock file cannot be opened (then *open_error, when given, is the code).
+    static std::optional<StoreLock> try_take(const fs::path& launch_dir, int* open_error = nullptr);
     StoreLock(StoreLock&& other) noexcept;
     StoreLock& operator=(StoreLock&&) = delete;
     StoreLock(const StoreLock&) = delete;

@@ -547,3 +547,10 @@ TEST_F(Check, ALeftoverStagingThatCannotBeRemovedFailsTheCheck) {
     EXPECT_FALSE(fs::exists(launch / "pending"));
     EXPECT_EQ(read_file(launch / "staging/old.txt"), "from an older release");
 }
+
+TEST_F(Check, ALockFileThatCannotBeOpenedIsReported) {
+    host.set(release("1.3.0"));
+    fs::create_directories(launch / kLockFileName); // a folder where the lock file belongs
+    EXPECT_EQ(run().error, "Is a directory (os error 21)");
+    EXPECT_FALSE(fs::exists(launch / "pending"));
+}
