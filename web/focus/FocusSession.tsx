@@ -91,6 +91,10 @@ export function FocusSession({ itemId, onClose }: FocusSessionProps) {
   } satisfies Record<FocusModeId, string | null>;
 
   // Handlers run from window listeners and timers; they read the latest render's values.
+  // Keys must not reach the page behind (its focused start button would fire again).
+  const root = useRef<HTMLDivElement>(null);
+  useEffect(() => root.current?.focus(), []);
+
   const live = useRef({ item, stage, mode, startedAt, pausedAt, pausedTotal, total, unavailable });
   live.current = { item, stage, mode, startedAt, pausedAt, pausedTotal, total, unavailable };
 
@@ -249,6 +253,9 @@ export function FocusSession({ itemId, onClose }: FocusSessionProps) {
       style={rootStyle}
       role="dialog"
       aria-label="专注"
+      aria-modal="true"
+      tabIndex={-1}
+      ref={root}
     >
       {mode === "launch" && stage !== "choose" && launchBase && (
         <LaunchFrame
