@@ -118,7 +118,15 @@ export async function startHost(options = {}) {
           alwaysMatch: {
             "webkitgtk:browserOptions": {
               binary: options.binary ?? hostBinary,
-              args: ["--automation", `--data-dir=${dataDir}`, ...(options.args ?? [])],
+              // The launch check 8 s after start must never reach the real
+              // release host: point it at a closed local port unless the test
+              // passes its own (a later argument wins).
+              args: [
+                "--automation",
+                `--data-dir=${dataDir}`,
+                "--launch-release-base=http://127.0.0.1:9/launch-stable/",
+                ...(options.args ?? []),
+              ],
             },
           },
         },
