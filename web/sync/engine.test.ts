@@ -1,0 +1,604 @@
+// The sync engine against the GitHub stand-in, over real HTTP on 127.0.0.1. Each test starts
+// a fresh page: new planner store, new engine, new in-memory protected storage.
+import { afterAll, afterEach, beforeAll, describe, expect, test, vi } from "vitest";
+import { startGithubStandIn, type GithubStandIn } from "../../tests/stand-ins/github.mjs";
+import { emptyData, type Idea, type PlannerData } from "../planner";
+import { buildSyncDoc, parseSyncDoc, serializeSyncDoc } from "./doc";
+import { syncFileName, syncGistDescription, tokenRejectedText, unreadableFileText } from "./github";
+
+let github: GithubStandIn;
+let tokens = 0;
+
+beforeAll(async () => {
+  github = await startGithubStandIn();
+  vi.stubEnv("VITE_TAVREL_GITHUB_API", github.url);
+});
+afterAll(async () => {
+  vi.unstubAllEnvs();
+  await github.close();
+});
+afterEach(() => {
+  vi.useRealTimers();
+  vi.doUnmock("../shell/secrets");
+});
+
+const keys = {
+  data: "tavrel.data.v1",
+  gist: "tavrel.sync.gist",
+  base: "tavrel.sync.base",
+  last: "tavrel.sync.last",
+  legacy: "tavrel.sync.token",
+};
+
+/** A token of an account of its own, so tests never see each other's gists. */
+function newToken(): string {
+  const token = `test-token-${++tokens}`;
+  github.addAccount(token);
+  return token;
+}
+
+function idea(id: string, text = id, createdAt = 1000): Idea {
+  return { id, text, createdAt };
+}
+
+function planner(ideas: Idea[]): PlannerData {
+  return { ...emptyData(), ideas };
+}
+
+function fileOf(data: PlannerData, stamp: number): string {
+  return serializeSyncDoc(buildSyncDoc(data, null, stamp));
+}
+
+interface PageOptions {
+  data?: PlannerData;
+  token?: string;
+  gistId?: string;
+  base?: string;
+  last?: string;
+  stored?: Record<string, string>;
+}
+
+/** Loads the page's modules anew on the given storage. */
+async function openPage(options: PageOptions = {}) {
+  localStorage.clear();
+  localStorage.setItem(keys.data, JSON.stringify(options.data ?? planner([])));
+  if (options.gistId) localStorage.setItem(keys.gist, options.gistId);
+  if (options.base) localStorage.setItem(keys.base, options.base);
+  if (options.last) localStorage.setItem(keys.last, options.last);
+  for (const [k, v] of Object.entries(options.stored ?? {})) localStorage.setItem(k, v);
+  vi.resetModules();
+  const secrets = await import("../shell/secrets");
+  if (options.token) await secrets.setSecret(secrets.secretNames.githubToken, options.token);
+  const store = await import("../planner");
+  const engine = await import("./engine");
+  const status = await import("./status");
+  await (await import("./token")).tokenReady();
+  return {
+    ...engine,
+    ...store,
+    getSyncStatus: status.getSyncStatus,
+    storedToken: () => secrets.getSecret(secrets.secretNames.githubToken),
+  };
+}
+
+/** A device and a gist that agreed on `data` at `stamp`. */
+async function syncedPage(data: PlannerData, stamp = Date.now() - 60_000) {
+  const token = newToken();
+  const text = fileOf(data, stamp);
+  const gistId = github.addGist(token, { files: { [syncFileName]: text } });
+  const page = await openPage({ data, token, gistId, base: text, last: "12345" });
+  return { page, token, gistId, text };
+}
+
+function gistRequests(gistId: string, method?: string) {
+  return github.requests({ method, path: `/gists/${gistId}` });
+}
+
+async function until(condition: () => boolean): Promise<void> {
+  for (let i = 0; i < 500 && !condition(); i++) await new Promise((r) => setImmediate(r));
+  expect(condition()).toBe(true);
+}
+
+describe("a run", () => {
+  test("puts remote changes in place, uploads local ones, and stores base and last", async () => {
+    const { page, gistId, text } = await syncedPage(planner([idea("a"), idea("b")]));
+    // Remote: "b" deleted, "r" added. Local: "l" added.
+    const remote = parseSyncDoc(text);
+    remote.ideas.set("b", { updatedAt: Date.now(), deleted: true });
+    remote.ideas.set("r", {
+      updatedAt: Date.now(),
+      deleted: false,
+      data: { text: "r", createdAt: 1 },
+    });
+    github.setFile(gistId, syncFileName, serializeSyncDoc(remote));
+    page.replaceData(planner([idea("l"), idea("a"), idea("b")]));
+
+    await page.syncNow();
+
+    expect(page.getSyncStatus()).toMatchObject({ phase: "idle", error: null });
+    expect(page.getData().ideas.map((i) => i.id)).toEqual(["a", "r", "l"]);
+    const uploaded = github.fileText(gistId)!;
+    expect(localStorage.getItem(keys.base)).toBe(uploaded);
+    expect(Number(localStorage.getItem(keys.last))).toBe(page.getSyncStatus().lastSync);
+    const ideas = parseSyncDoc(uploaded).ideas;
+    expect(ideas.get("b")?.deleted).toBe(true);
+    expect(ideas.get("l")?.deleted).toBe(false);
+  });
+
+  test("sends the API's headers, and only those", async () => {
+    const { page, token, gistId } = await syncedPage(planner([idea("a")]));
+    page.plannerActions.addIdea("新的");
+    await page.syncNow();
+    const [read] = gistRequests(gistId, "GET");
+    expect(read.headers).toMatchObject({
+      authorization: `Bearer ${token}`,
+      accept: "application/vnd.github+json",
+      "x-github-api-version": "2022-11-28",
+    });
+    expect(read.headers["content-type"]).toBeUndefined();
+    const [write] = gistRequests(gistId, "PATCH");
+    expect(write.headers["content-type"]).toBe("application/json");
+    expect(Object.keys(JSON.parse(write.body))).toEqual(["files"]);
+  });
+
+  test("a gist without the file gets this device's document, without a merge", async () => {
+    const token = newToken();
+    const gistId = github.addGist(token, { files: { "other.txt": "x" } });
+    const data = planner([idea("a")]);
+    const page = await openPage({ data, token, gistId });
+    const before = page.getData();
+    await page.syncNow();
+    expect(page.getData()).toBe(before);
+    expect(parseSyncDoc(github.fileText(gistId)!).ideas.has("a")).toBe(true);
+    expect(localStorage.getItem(keys.base)).toBe(github.fileText(gistId));
+  });
+
+  test("a truncated file is read whole through its raw address, with the token alone", async () => {
+    const { page, token, gistId, text } = await syncedPage(planner([idea("a"), idea("b")]));
+    github.setFile(gistId, syncFileName, { content: text, truncated: true });
+    await page.syncNow();
+    expect(page.getSyncStatus().phase).toBe("idle");
+    expect(page.getData().ideas).toHaveLength(2);
+    const [raw] = github.requests({ path: new RegExp(`^/raw/${gistId}/`) });
+    expect(raw.headers.authorization).toBe(`Bearer ${token}`);
+    expect(raw.headers["x-github-api-version"]).toBeUndefined();
+  });
+
+  test("does nothing without a token or a gist id", async () => {
+    const page = await openPage({ gistId: "abc" });
+    const seen = github.log.length;
+    await page.syncNow();
+    expect(github.log.length).toBe(seen);
+    expect(page.getSyncStatus().phase).toBe("off");
+  });
+
+  test("two requests during one pass make exactly one more pass", async () => {
+    const { page, gistId } = await syncedPage(planner([idea("a")]));
+    const held = github.hold({ method: "GET", path: `/gists/${gistId}` });
+    const run = page.syncNow();
+    await held.reached;
+    await page.syncNow();
+    await page.syncNow();
+    held.release();
+    await run;
+    expect(gistRequests(gistId, "GET")).toHaveLength(2);
+    expect(page.getSyncStatus().phase).toBe("idle");
+  });
+});
+
+describe("failures", () => {
+  test.each([
+    ["a deleted gist", { status: 404 }, "GitHub 返回错误 404"],
+    ["a revoked token", { status: 401 }, tokenRejectedText],
+    ["no gist scope", { status: 403 }, tokenRejectedText],
+    ["a server error", { status: 500 }, "GitHub 返回错误 500"],
+    ["a body that is not JSON", { raw: "<html>oops" }, /JSON/],
+    ["a connection reset", { reset: true }, /^网络问题：/],
+  ] as const)("%s fails the run and keeps base and last", async (_name, answer, text) => {
+    const { page, gistId } = await syncedPage(planner([idea("a")]));
+    page.plannerActions.addIdea("本地");
+    const base = localStorage.getItem(keys.base);
+    const local = page.getData();
+    github.failNext({ method: "GET", path: `/gists/${gistId}` }, answer);
+    await page.syncNow();
+    const status = page.getSyncStatus();
+    expect(status.phase).toBe("failed");
+    if (typeof text === "string") expect(status.error).toBe(text);
+    else expect(status.error).toMatch(text);
+    expect(localStorage.getItem(keys.base)).toBe(base);
+    expect(localStorage.getItem(keys.last)).toBe("12345");
+    expect(page.getData()).toEqual(local);
+    // Failed stops nothing: the next run goes through.
+    await page.syncNow();
+    expect(page.getSyncStatus().phase).toBe("idle");
+  });
+
+  test.each([
+    ["not JSON", "{oops"],
+    [
+      "unreadable: no content and no raw address",
+      { content: "", nullContent: true, noRawUrl: true },
+    ],
+    ["cut short without a raw address", { content: "{}", truncated: true, noRawUrl: true }],
+  ])(
+    "a file that is %s fails with the unreadable text and is not overwritten",
+    async (_name, file) => {
+      const { page, gistId } = await syncedPage(planner([idea("a")]));
+      github.setFile(gistId, syncFileName, file);
+      await page.syncNow();
+      expect(page.getSyncStatus()).toMatchObject({ phase: "failed", error: unreadableFileText });
+      expect(gistRequests(gistId, "PATCH")).toHaveLength(0);
+    },
+  );
+
+  test("an error status at the raw address fails the run instead of being read as the file", async () => {
+    const { page, gistId, text } = await syncedPage(planner([idea("a")]));
+    github.setFile(gistId, syncFileName, { content: text, truncated: true });
+    github.failNext({ path: new RegExp(`^/raw/${gistId}/`) }, { status: 500, raw: "oops" });
+    await page.syncNow();
+    expect(page.getSyncStatus()).toMatchObject({ phase: "failed", error: "GitHub 返回错误 500" });
+    expect(gistRequests(gistId, "PATCH")).toHaveLength(0);
+  });
+
+  test("the token never goes to a raw address off the API's origin unless it is https", async () => {
+    const foreign = await startGithubStandIn();
+    try {
+      const { page, gistId, text } = await syncedPage(planner([idea("a")]));
+      github.setFile(gistId, syncFileName, {
+        content: text,
+        truncated: true,
+        rawUrl: `${foreign.url}/raw/${gistId}/${syncFileName}`,
+      });
+      await page.syncNow();
+      expect(page.getSyncStatus()).toMatchObject({ phase: "failed", error: unreadableFileText });
+      expect(foreign.log).toHaveLength(0);
+    } finally {
+      await foreign.close();
+    }
+  });
+
+  test("a gist id from storage names one gist only", async () => {
+    const token = newToken();
+    const page = await openPage({ token, gistId: "../../gists?x=" });
+    await page.syncNow();
+    expect(github.log.at(-1)?.path).toBe("/gists/..%2F..%2Fgists%3Fx%3D");
+    expect(page.getSyncStatus().error).toBe("GitHub 返回错误 404");
+  });
+
+  test("a failed upload keeps the received records' stamps: the merge is the base at once", async () => {
+    const remoteStamp = Date.now() - 30_000;
+    const { page, gistId, text } = await syncedPage(planner([idea("a")]), remoteStamp - 30_000);
+    const remote = parseSyncDoc(text);
+    remote.ideas.set("r", {
+      updatedAt: remoteStamp,
+      deleted: false,
+      data: { text: "r", createdAt: 1 },
+    });
+    github.setFile(gistId, syncFileName, serializeSyncDoc(remote));
+    page.plannerActions.addIdea("本地");
+    github.failNext({ method: "PATCH", path: `/gists/${gistId}` }, { status: 500 });
+
+    await page.syncNow();
+    expect(page.getSyncStatus().error).toBe("GitHub 返回错误 500");
+    expect(page.getData().ideas.some((i) => i.id === "r")).toBe(true);
+    expect(parseSyncDoc(localStorage.getItem(keys.base)!).ideas.get("r")?.updatedAt).toBe(
+      remoteStamp,
+    );
+    expect(localStorage.getItem(keys.last)).toBe("12345");
+
+    await page.syncNow();
+    expect(page.getSyncStatus().phase).toBe("idle");
+    // Received, not changed here: it keeps the remote stamp instead of taking this device's.
+    expect(parseSyncDoc(github.fileText(gistId)!).ideas.get("r")?.updatedAt).toBe(remoteStamp);
+  });
+});
+
+describe("first sync", () => {
+  const remoteData = planner([idea("shared", "云端版本"), idea("remoteOnly")]);
+
+  async function firstSyncPage(remote: PlannerData = remoteData) {
+    const token = newToken();
+    const gistId = github.addGist(token, {
+      files: { [syncFileName]: fileOf(remote, Date.now() - 60_000) },
+    });
+    const local = planner([idea("shared", "本机版本"), idea("localOnly")]);
+    const page = await openPage({ data: local, token, gistId });
+    await page.syncNow();
+    return { page, gistId, local };
+  }
+
+  test("a gist with content and no base asks, writing and applying nothing", async () => {
+    const { page, gistId, local } = await firstSyncPage();
+    expect(page.getSyncStatus().phase).toBe("needsChoice");
+    expect(page.getData()).toEqual(local);
+    expect(gistRequests(gistId, "PATCH")).toHaveLength(0);
+    expect(localStorage.getItem(keys.base)).toBeNull();
+    expect(localStorage.getItem(keys.last)).toBeNull();
+    // No run starts while the question stands.
+    await page.syncNow();
+    expect(gistRequests(gistId, "GET")).toHaveLength(1);
+  });
+
+  test("a gist of only sessions, slots and settings is merged without a question", async () => {
+    const remote = {
+      ...emptyData(),
+      sessions: [{ id: "s", title: "t", start: 1, end: 2, subjectId: null, itemId: null }],
+    };
+    const { page } = await firstSyncPage(remote);
+    expect(page.getSyncStatus().phase).toBe("idle");
+    expect(page.getData().sessions.map((s) => s.id)).toEqual(["s"]);
+    expect(page.getData().ideas.map((i) => i.id)).toEqual(["shared", "localOnly"]);
+  });
+
+  test("用云端替换本机 puts exactly the gist's records in place and writes nothing", async () => {
+    const { page, gistId } = await firstSyncPage();
+    await page.resolveFirstSync(true);
+    expect(page.getSyncStatus().phase).toBe("idle");
+    expect(page.getData().ideas).toEqual([idea("remoteOnly"), idea("shared", "云端版本")]);
+    expect(gistRequests(gistId, "PATCH")).toHaveLength(0);
+    expect(localStorage.getItem(keys.base)).toBe(github.fileText(gistId));
+  });
+
+  test("合并两边 keeps both sides, this device winning where both have a record", async () => {
+    const { page, gistId } = await firstSyncPage();
+    await page.resolveFirstSync(false);
+    expect(page.getSyncStatus().phase).toBe("idle");
+    expect(page.getData().ideas).toEqual([
+      idea("remoteOnly"),
+      idea("shared", "本机版本"),
+      idea("localOnly"),
+    ]);
+    expect(gistRequests(gistId, "PATCH")).toHaveLength(1);
+    expect(localStorage.getItem(keys.base)).toBe(github.fileText(gistId));
+  });
+
+  test("the answer holds the running guard: a trigger meanwhile waits and becomes one pass after", async () => {
+    const { page, gistId } = await firstSyncPage();
+    const held = github.hold({ method: "PATCH", path: `/gists/${gistId}` });
+    const answer = page.resolveFirstSync(false);
+    await held.reached;
+    await page.syncNow();
+    expect(gistRequests(gistId, "GET")).toHaveLength(1);
+    held.release();
+    await answer;
+    expect(gistRequests(gistId, "GET")).toHaveLength(2);
+    expect(page.getSyncStatus().phase).toBe("idle");
+  });
+});
+
+describe("connect and disconnect", () => {
+  test("with no sync gist, creates one with the exact body and runs nothing", async () => {
+    const token = newToken();
+    const page = await openPage({ data: planner([idea("a")]) });
+    await page.connectSync(`  ${token}\n`);
+
+    const requests = github.log.filter((r) => r.headers.authorization === `Bearer ${token}`);
+    expect(requests.map((r) => `${r.method} ${r.path}`)).toEqual([
+      "GET /gists?per_page=100&page=1",
+      "POST /gists",
+    ]);
+    const [gistId] = github.gistIds(token);
+    const text = github.fileText(gistId)!;
+    expect(requests[1].body).toBe(
+      JSON.stringify({
+        description: syncGistDescription,
+        public: false,
+        files: { [syncFileName]: { content: text } },
+      }),
+    );
+    expect(page.getSyncStatus()).toMatchObject({ phase: "idle", error: null });
+    expect(page.isSyncConnected()).toBe(true);
+    expect(localStorage.getItem(keys.gist)).toBe(gistId);
+    expect(localStorage.getItem(keys.base)).toBe(text);
+    expect(await page.storedToken()).toBe(token);
+    expect(JSON.stringify({ ...localStorage })).not.toContain(token);
+  });
+
+  test("searches five pages of 100 and no further", async () => {
+    const token = newToken();
+    github.addGist(token, { files: { [syncFileName]: "{}" } });
+    for (let i = 0; i < 500; i++) github.addGist(token, { files: { "note.md": "x" } });
+    const page = await openPage();
+    await page.connectSync(token);
+    const searches = github.log.filter(
+      (r) => r.headers.authorization === `Bearer ${token}` && r.method === "GET",
+    );
+    expect(searches.map((r) => r.path)).toEqual(
+      [1, 2, 3, 4, 5].map((n) => `/gists?per_page=100&page=${n}`),
+    );
+    expect(github.gistIds(token)).toHaveLength(502);
+    expect(page.getSyncStatus().phase).toBe("idle");
+  });
+
+  test("finds the gist on a later page, drops the old base and asks the first-sync question", async () => {
+    const token = newToken();
+    const gistId = github.addGist(token, {
+      files: { [syncFileName]: fileOf(planner([idea("r")]), 5) },
+    });
+    for (let i = 0; i < 150; i++) github.addGist(token, { files: { "note.md": "x" } });
+    const page = await openPage({ base: "stale base", stored: { [keys.last]: "99" } });
+    await page.connectSync(token);
+    expect(localStorage.getItem(keys.gist)).toBe(gistId);
+    expect(localStorage.getItem(keys.base)).toBeNull();
+    expect(page.getSyncStatus().phase).toBe("needsChoice");
+  });
+
+  test("a token of spaces does nothing", async () => {
+    const page = await openPage();
+    const seen = github.log.length;
+    await page.connectSync("   ");
+    expect(github.log.length).toBe(seen);
+    expect(page.getSyncStatus().phase).toBe("off");
+  });
+
+  test.each([
+    ["the search is refused", "GET", 401, tokenRejectedText],
+    ["the create fails", "POST", 500, "GitHub 返回错误 500"],
+  ])("when %s, no token and no gist id stay behind", async (_name, method, status, text) => {
+    const token = newToken();
+    const page = await openPage();
+    github.failNext({ method, path: "/gists" }, { status });
+    await page.connectSync(token);
+    expect(page.getSyncStatus()).toMatchObject({ phase: "failed", error: text });
+    expect(await page.storedToken()).toBeNull();
+    expect(localStorage.getItem(keys.gist)).toBeNull();
+    expect(page.isSyncConnected()).toBe(false);
+  });
+
+  test("disconnect forgets the connection and keeps the planner and the last sync", async () => {
+    const { page } = await syncedPage(planner([idea("a")]));
+    const data = page.getData();
+    await page.syncNow();
+    const lastSync = page.getSyncStatus().lastSync;
+    await page.disconnectSync();
+    expect(page.getSyncStatus()).toEqual({ phase: "off", error: null, lastSync });
+    expect(page.getData()).toBe(data);
+    expect(await page.storedToken()).toBeNull();
+    expect(localStorage.getItem(keys.gist)).toBeNull();
+    expect(localStorage.getItem(keys.base)).toBeNull();
+    expect(localStorage.getItem(keys.last)).toBe(String(lastSync));
+  });
+
+  test("a run under way when sync is disconnected stores, applies and shows nothing", async () => {
+    const { page, gistId, text } = await syncedPage(planner([idea("a")]));
+    const remote = parseSyncDoc(text);
+    remote.ideas.set("r", {
+      updatedAt: Date.now(),
+      deleted: false,
+      data: { text: "r", createdAt: 1 },
+    });
+    github.setFile(gistId, syncFileName, serializeSyncDoc(remote));
+    const data = page.getData();
+    const held = github.hold({ method: "GET", path: `/gists/${gistId}` });
+    const run = page.syncNow();
+    await held.reached;
+    await page.disconnectSync();
+    held.release();
+    await run;
+    expect(page.getSyncStatus().phase).toBe("off");
+    expect(page.getData()).toBe(data);
+    expect(localStorage.getItem(keys.base)).toBeNull();
+    expect(localStorage.getItem(keys.last)).toBe("12345");
+    expect(gistRequests(gistId, "PATCH")).toHaveLength(0);
+  });
+
+  test("reconnecting to another account: the old run neither stores nor asks with old data", async () => {
+    // The old account's gist has content and this device has no base: its run would ask.
+    const oldToken = newToken();
+    const oldGist = github.addGist(oldToken, {
+      files: { [syncFileName]: fileOf(planner([idea("old")]), 5) },
+    });
+    const page = await openPage({ token: oldToken, gistId: oldGist });
+    const held = github.hold({ method: "GET", path: `/gists/${oldGist}` });
+    const oldRun = page.syncNow();
+    await held.reached;
+
+    const newAccount = newToken();
+    const connect = page.connectSync(newAccount);
+    // The connect holds the guard: a trigger now starts no run of its own.
+    await page.syncNow();
+    held.release();
+    await Promise.all([oldRun, connect]);
+
+    const [newGist] = github.gistIds(newAccount);
+    expect(localStorage.getItem(keys.gist)).toBe(newGist);
+    expect(page.getSyncStatus().phase).toBe("idle");
+    expect(localStorage.getItem(keys.base)).toBe(github.fileText(newGist));
+    expect(parseSyncDoc(github.fileText(newGist)!).ideas.has("old")).toBe(false);
+    // The old run read the file and stopped: one GET of the old gist, none after.
+    expect(gistRequests(oldGist)).toHaveLength(1);
+    await page.resolveFirstSync(true);
+    expect(page.getData().ideas.some((i) => i.id === "old")).toBe(false);
+  });
+});
+
+describe("the token and the status at start", () => {
+  test("a clear-text token is moved into protected storage and then removed", async () => {
+    const token = newToken();
+    const page = await openPage({ gistId: "g", stored: { [keys.legacy]: token } });
+    expect(await page.storedToken()).toBe(token);
+    expect(localStorage.getItem(keys.legacy)).toBeNull();
+    expect(page.isSyncConnected()).toBe(true);
+  });
+
+  test("the clear-text token stays when protected storage refuses it", async () => {
+    vi.doMock("../shell/secrets", () => ({
+      secretNames: { githubToken: "github-token" },
+      getSecret: () => Promise.resolve(null),
+      setSecret: () => Promise.reject(new Error("locked")),
+      deleteSecret: () => Promise.resolve(),
+    }));
+    const page = await openPage({ gistId: "g", stored: { [keys.legacy]: "t" } });
+    expect(localStorage.getItem(keys.legacy)).toBe("t");
+    expect(page.isSyncConnected()).toBe(true);
+  });
+
+  test.each([
+    [
+      { token: "t", gistId: "g", last: "1700000000000" },
+      { phase: "idle", lastSync: 1700000000000 },
+    ],
+    [
+      { gistId: "g", last: "0" },
+      { phase: "off", lastSync: null },
+    ],
+    [
+      { token: "t", last: "soon" },
+      { phase: "off", lastSync: null },
+    ],
+  ])("storage %j starts as %j", async (options, expected) => {
+    const page = await openPage(options);
+    await Promise.resolve();
+    expect(page.getSyncStatus()).toEqual({ ...expected, error: null });
+  });
+});
+
+describe("startAutoSync", () => {
+  test("runs at once, 3 s after the last change, on focus and every 120 s; the stopper ends all", async () => {
+    vi.useFakeTimers({ toFake: ["setTimeout", "clearTimeout", "setInterval", "clearInterval"] });
+    const { page, gistId } = await syncedPage(planner([idea("a")]));
+    const reads = () => gistRequests(gistId, "GET").length;
+    const idle = () => page.getSyncStatus().phase === "idle";
+
+    const stop = page.startAutoSync();
+    await until(() => reads() === 1 && idle());
+
+    // Three changes 1 s apart: one run, 3 s after the third.
+    page.plannerActions.addIdea("一");
+    vi.advanceTimersByTime(1000);
+    page.plannerActions.addIdea("二");
+    vi.advanceTimersByTime(1000);
+    page.plannerActions.addIdea("三");
+    vi.advanceTimersByTime(2999);
+    await until(() => true);
+    expect(reads()).toBe(1);
+    vi.advanceTimersByTime(1);
+    await until(() => reads() === 2 && idle());
+    expect(parseSyncDoc(github.fileText(gistId)!).ideas.size).toBe(4);
+
+    // A remote change that the next run applies starts no run of its own.
+    const remote = parseSyncDoc(github.fileText(gistId)!);
+    remote.ideas.set("r", {
+      updatedAt: Date.now(),
+      deleted: false,
+      data: { text: "r", createdAt: 1 },
+    });
+    github.setFile(gistId, syncFileName, serializeSyncDoc(remote));
+    window.dispatchEvent(new Event("focus"));
+    await until(() => reads() === 3 && idle());
+    expect(page.getData().ideas.some((i) => i.id === "r")).toBe(true);
+    vi.advanceTimersByTime(3000);
+    await until(() => true);
+    expect(reads()).toBe(3);
+
+    vi.advanceTimersByTime(120_000 - 3000);
+    await until(() => reads() === 4 && idle());
+
+    stop();
+    page.plannerActions.addIdea("四");
+    window.dispatchEvent(new Event("focus"));
+    vi.advanceTimersByTime(240_000);
+    await until(() => true);
+    expect(reads()).toBe(4);
+  });
+});
