@@ -554,3 +554,11 @@ TEST_F(Check, ALockFileThatCannotBeOpenedIsReported) {
     EXPECT_EQ(run().error, "Is a directory (os error 21)");
     EXPECT_FALSE(fs::exists(launch / "pending"));
 }
+
+TEST_F(Check, OnlyTheFirstFourMebibytesOfTheManifestAreRead) {
+    auto r = release("1.3.0");
+    r.manifest += std::string(kManifestLimit, ' '); // still valid JSON, but too long
+    host.set(resigned(r));
+    EXPECT_EQ(run().error, "content manifest signature does not verify");
+    EXPECT_EQ(host.count("bundle.zip"), 0);
+}
