@@ -9,7 +9,6 @@
 #include <cerrno>
 #include <fcntl.h>
 #include <memory>
-#include <mutex>
 #include <system_error>
 #include <unistd.h>
 
@@ -19,12 +18,11 @@ namespace fs = std::filesystem;
 
 namespace {
 
-void ensure_sodium() {
-    static std::once_flag once;
-    std::call_once(once, [] {
-        if (sodium_init() < 0)
-            std::abort(); // no usable randomness or CPU support: nothing can be verified
-    });
+// False when the library cannot start (no usable randomness or CPU support);
+// nothing verifies then.
+bool sodium_ready() {
+    static const bool ready = sodium_init() >= 0;
+    return ready;
 }
 
 int base64_value(unsigned char c) {
@@ -103,13 +101,14 @@ Result<std::vector<std::uint8_t>> decode_signature(std::string_view file_bytes) 
 }
 
 Result<std::vector<std::uint8_t>> decode_public_key(std::string_view base64_key) {
-    ensure_sodium();
     auto decoded = decode_base64(base64_key);
     if (error_of(decoded))
         return decoded;
     const auto& key = std::get<0>(decoded);
     if (key.size() != crypto_sign_PUBLICKEYBYTES)
         return Failure{"bad public key"};
+    if (!sodium_ready())
+        return Failure{"signature error: the crypto library could not start"};
     if (crypto_core_ed25519_is_valid_point(key.data()) != 1)
         return Failure{"signature error: Cannot decompress Edwards point"};
     return decoded;
@@ -117,7 +116,8 @@ Result<std::vector<std::uint8_t>> decode_public_key(std::string_view base64_key)
 
 bool verify_signature(const std::vector<std::uint8_t>& signature,
                       const std::vector<std::uint8_t>& public_key, std::string_view message) {
-    ensure_sodium();
+    if (!sodium_ready())
+        return false;
     if (signature.size() != crypto_sign_BYTES || public_key.size() != crypto_sign_PUBLICKEYBYTES)
         return false;
     return crypto_sign_verify_detached(signature.data(),
@@ -126,7 +126,7 @@ bool verify_signature(const std::vector<std::uint8_t>& signature,
 }
 
 std::vector<std::uint8_t> sha256(std::string_view bytes) {
-    ensure_sodium();
+    sodium_ready(); // SHA-256 itself needs no start-up, but picks the fastest code
     std::vector<std::uint8_t> digest(crypto_hash_sha256_BYTES);
     crypto_hash_sha256(digest.data(), reinterpret_cast<const unsigned char*>(bytes.data()),
                        bytes.size());
