@@ -1,0 +1,178 @@
+// Gist sync between two devices in a real browser: two pages with storage of their own sync
+// through the GitHub stand-in on 127.0.0.1 and end up with the same planner.
+//
+// The page reads the API's base address at build time, so this test builds its own copy of
+// the page pointed at the stand-in it has just started.
+import { after, before, describe, test } from "node:test";
+import assert from "node:assert/strict";
+import { execFile } from "node:child_process";
+import path from "node:path";
+import { promisify } from "node:util";
+import { startHarness } from "../lib/page-harness.mjs";
+import { startGithubStandIn } from "../../stand-ins/github.mjs";
+
+const run = promisify(execFile);
+const token = "e2e-sync-token";
+// Device B's clock runs a minute ahead of A's: both flow, and B's changes are the later ones.
+const morning = Date.parse("2025-03-12T10:50:00+01:00");
+
+let github;
+let harness;
+
+before(async () => {
+  github = await startGithubStandIn();
+  github.addAccount(token);
+  const outDir = path.join(process.env.TAVREL_BUILD_DIR || path.resolve("build"), "page-sync-test");
+  await run("npx", ["vite", "build", "--logLevel", "warn", "--outDir", outDir, "--emptyOutDir"], {
+    env: { ...process.env, VITE_TAVREL_GITHUB_API: github.url },
+  });
+  harness = await startHarness({ dir: outDir });
+});
+after(async () => {
+  await harness?.close();
+  await github?.close();
+});
+
+const storedDocument = (page) =>
+  page.evaluate(() => JSON.parse(localStorage.getItem("tavrel.data.v1")));
+
+/** What the two devices must agree on: every record, by id, with its content. */
+function content(doc) {
+  const byId = (list) => [...list].sort((a, b) => (a.id < b.id ? -1 : 1));
+  return {
+    subjects: byId(doc.subjects).map((s) => ({ ...s, color: s.color.toUpperCase() })),
+    items: byId(doc.items),
+    sessions: byId(doc.sessions),
+    quizzes: byId(doc.quizzes),
+    ideas: byId(doc.ideas),
+    terms: byId(doc.terms),
+    slots: byId(doc.slots),
+    settings: doc.settings,
+  };
+}
+
+function liveIds(fileText, collection) {
+  const entries = JSON.parse(fileText)[collection];
+  return Object.keys(entries).filter((id) => !entries[id].deleted);
+}
+
+async function waitFor(condition, what, timeout = 20_000) {
+  const end = Date.now() + timeout;
+  for (;;) {
+    const value = await condition();
+    if (value) return value;
+    if (Date.now() > end) throw new Error(`timed out waiting for ${what}`);
+    await new Promise((r) => setTimeout(r, 100));
+  }
+}
+
+async function openDevice(storage, clockTime) {
+  const view = await harness.openPage({ storage, clock: { time: clockTime } });
+  await view.page.locator(".today .dial svg").waitFor();
+  return view;
+}
+
+async function synced(view) {
+  await waitFor(
+    async () =>
+      /^已同步 \d\d:\d\d$/.test((await view.page.locator(".sync-chip").textContent()) ?? ""),
+    "the sync chip to read 已同步",
+  );
+}
+
+const upNext = (page) => page.getByRole("region", { name: "接下来" });
+
+async function addPlan(page, title) {
+  await page.keyboard.press("Control+n");
+  const sheet = page.getByRole("dialog");
+  await sheet.waitFor();
+  await page.keyboard.type(title);
+  await sheet.getByPlaceholder("要做什么").press("Enter");
+  await sheet.waitFor({ state: "detached" });
+}
+
+describe("gist sync", () => {
+  test("two devices converge; a deletion on one disappears on the other; nothing is lost", async () => {
+    const gistId = github.addGist(token, { files: { "README.md": "my notes" } });
+
+    // Device A: its sample set goes into the gist by its first run. The token comes in the
+    // older clear-text key and must leave local storage.
+    const a = await openDevice({ "tavrel.sync.token": token, "tavrel.sync.gist": gistId }, morning);
+    await synced(a);
+    const first = await waitFor(() => github.fileText(gistId), "the sync file");
+    const aStorage = await a.page.evaluate(() => ({ ...localStorage }));
+    assert.equal(aStorage["tavrel.sync.token"], undefined);
+    assert.ok(!JSON.stringify(aStorage).includes(token), "the token is not in local storage");
+    assert.equal(aStorage["tavrel.sync.base"], first);
+    const initial = await storedDocument(a.page);
+
+    // Device B synced the same state before.
+    const b = await openDevice(
+      {
+        "tavrel.sync.token": token,
+        "tavrel.sync.gist": gistId,
+        "tavrel.sync.base": first,
+        "tavrel.data.v1": JSON.stringify(initial),
+      },
+      morning + 60_000,
+    );
+    await synced(b);
+
+    // A: a new plan, and one deleted through the editor and its question.
+    await addPlan(a.page, "背单词");
+    await a.page.locator(".row", { hasText: "做两道错题" }).click();
+    await a.page.getByRole("dialog").getByRole("button", { name: "删除" }).click();
+    await a.page.getByRole("alertdialog").getByRole("button", { name: "删除" }).click();
+    await a.page.getByRole("dialog").waitFor({ state: "detached" });
+    const deleted = initial.items.find((i) => i.title === "做两道错题");
+
+    // 3 s after the last change A uploads both.
+    const titles = (text) => Object.values(JSON.parse(text).items).map((e) => e.data?.title);
+    await waitFor(() => titles(github.fileText(gistId)).includes("背单词"), "A's upload");
+    assert.equal(JSON.parse(github.fileText(gistId)).items[deleted.id].deleted, true);
+
+    // B picks them up when its window gains focus; its Today page shows them.
+    await b.page.evaluate(() => window.dispatchEvent(new Event("focus")));
+    await upNext(b.page).locator(".row", { hasText: "背单词" }).waitFor();
+    await upNext(b.page).locator(".row", { hasText: "做两道错题" }).waitFor({ state: "detached" });
+
+    // B: ticks one off and plans one more; A gets both.
+    await b.page.getByRole("button", { name: "标记完成：准备下周课表", exact: true }).click();
+    await addPlan(b.page, "B 的安排");
+    await waitFor(() => titles(github.fileText(gistId)).includes("B 的安排"), "B's upload");
+    await a.page.evaluate(() => window.dispatchEvent(new Event("focus")));
+    await upNext(a.page).locator(".row", { hasText: "B 的安排" }).waitFor();
+    await synced(a);
+    await synced(b);
+
+    const docA = await storedDocument(a.page);
+    const docB = await storedDocument(b.page);
+    assert.deepEqual(content(docA), content(docB));
+
+    // Everything either device had is there, except the one deleted record.
+    const expectedTitles = [
+      ...initial.items.filter((i) => i.id !== deleted.id).map((i) => i.title),
+      "背单词",
+      "B 的安排",
+    ].sort();
+    assert.deepEqual(docA.items.map((i) => i.title).sort(), expectedTitles);
+    assert.equal(docA.items.find((i) => i.title === "准备下周课表").done, true);
+    for (const collection of ["subjects", "sessions", "quizzes", "ideas"]) {
+      assert.deepEqual(
+        docA[collection].map((r) => r.id).sort(),
+        initial[collection].map((r) => r.id).sort(),
+        collection,
+      );
+    }
+    assert.deepEqual(
+      liveIds(github.fileText(gistId), "items").sort(),
+      docA.items.map((i) => i.id).sort(),
+    );
+    assert.equal(github.fileText(gistId, "README.md"), "my notes");
+
+    assert.deepEqual(a.errors, []);
+    assert.deepEqual(b.errors, []);
+    await a.close();
+    await b.close();
+  });
+});
