@@ -66,7 +66,7 @@ std::string launch_status_json(shell::App& app) {
 bool dispatch_ipc_command(shell::Invocation& call) {
     shell::App& app = call.app;
     if (call.command == "launch_status") {
-        call.resolver.resolve(shell::Json::parse(launch_status_json(app)));
+        call.resolver.resolve_ordered(nlohmann::ordered_json::parse(launch_status_json(app)));
         return true;
     }
     if (call.command == "launch_check") {
@@ -74,7 +74,7 @@ bool dispatch_ipc_command(shell::Invocation& call) {
         auto resolver = std::make_shared<shell::InvokeResolver>(std::move(call.resolver));
         app.spawn_blocking([&app, resolver] {
             check_launch_update(app);
-            resolver->resolve(shell::Json::parse(launch_status_json(app)));
+            resolver->resolve_ordered(nlohmann::ordered_json::parse(launch_status_json(app)));
         });
         return true;
     }

@@ -74,6 +74,8 @@ class InvokeResolver {
     ~InvokeResolver();
 
     void resolve(Json value);
+    // For answers whose member order is part of their format.
+    void resolve_ordered(const nlohmann::ordered_json& value);
     void reject(std::string error);
 
   private:

@@ -122,6 +122,10 @@ std::string encode_reply(bool ok, const Json& value, std::string_view error) {
     return dump(reply);
 }
 
+std::string encode_ordered_reply(std::string_view value_json) {
+    return "{\"ok\":true,\"value\":" + std::string(value_json) + "}";
+}
+
 std::string channel_script(std::uint64_t channel_id, const Json& message) {
     return "window.__TAVREL_HOST__ && window.__TAVREL_HOST__.deliver(" +
            std::to_string(channel_id) + ", " + dump(message) + ");";

@@ -34,6 +34,8 @@ std::variant<Message, std::string> parse_message(std::string_view text);
 
 // The reply text the bridge turns into a resolved or rejected promise.
 std::string encode_reply(bool ok, const Json& value, std::string_view error);
+// A successful reply whose value is already JSON text (kept as it stands).
+std::string encode_ordered_reply(std::string_view value_json);
 
 // Script that hands one message to a page channel.
 std::string channel_script(std::uint64_t channel_id, const Json& message);

@@ -48,6 +48,15 @@ void InvokeResolver::resolve(Json value) {
         state_->finish({true, std::move(value), {}});
 }
 
+void InvokeResolver::resolve_ordered(const nlohmann::ordered_json& value) {
+    if (state_)
+        state_->finish(
+            {true,
+             nullptr,
+             {},
+             value.dump(-1, ' ', true, nlohmann::ordered_json::error_handler_t::replace)});
+}
+
 void InvokeResolver::reject(std::string error) {
     if (state_)
         state_->finish({false, nullptr, std::move(error)});

@@ -131,7 +131,9 @@ void ShellApp::handle_message(std::string_view text, std::function<void(std::str
     const auto& route = std::get<bridge::Route>(routed);
 
     auto state = std::make_shared<InvokeResolver::State>(poster(), [reply](InvokeOutcome outcome) {
-        reply(bridge::encode_reply(outcome.ok, outcome.value, outcome.error));
+        reply(outcome.ordered.empty()
+                  ? bridge::encode_reply(outcome.ok, outcome.value, outcome.error)
+                  : bridge::encode_ordered_reply(outcome.ordered));
     });
     // The shell keeps one handle until the handler has said whether it knows
     // the command, so "not found" wins over "command dropped".

@@ -38,6 +38,12 @@ function fetchLaunch(host, address) {
 async function launchStatus(host) {
   const answer = await host.invoke("launch_status");
   assert.equal(answer.ok, true, answer.error);
+  // The members reach the page in the status's own order (read in the page:
+  // the driver's own transport does not keep member order).
+  const keys = await host.execute(() =>
+    window.__TAVREL_HOST__.invoke("launch_status").then((value) => Object.keys(value).join(",")),
+  );
+  assert.equal(keys, "enabled,active,builtin,pending,busy,error,checked");
   return answer.value;
 }
 
