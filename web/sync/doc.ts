@@ -278,6 +278,18 @@ export function parseSyncDoc(textValue: string): SyncDoc {
 
 // ---- building ---------------------------------------------------------------------------------
 
+/**
+ * Same canonical text for two normalised records: their members are all primitives, where ===
+ * agrees with the canonical text (-0 and 0 alike), so no text needs to be written.
+ */
+function sameRecord(a: Record<string, unknown>, b: Record<string, unknown>): boolean {
+  const names = Object.keys(a);
+  if (names.length !== Object.keys(b).length) return false;
+  return names.every(
+    (name) => Object.prototype.hasOwnProperty.call(b, name) && a[name] === b[name],
+  );
+}
+
 function buildCollection(
   records: unknown,
   kind: RecordKind,
@@ -290,7 +302,7 @@ function buildCollection(
     if (typeof id !== "string") continue;
     const data = normalize(kind, record);
     const prior = base?.get(id);
-    if (prior && !prior.deleted && prior.data && sameJson(prior.data, data)) map.set(id, prior);
+    if (prior && !prior.deleted && prior.data && sameRecord(prior.data, data)) map.set(id, prior);
     else map.set(id, { updatedAt: now, deleted: false, data });
   }
   if (base) {

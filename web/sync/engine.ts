@@ -7,7 +7,6 @@ import {
   hasContent,
   mergeSyncDocs,
   parseSyncDoc,
-  sameJson,
   serializeSyncDoc,
   toPlannerData,
   type SyncDoc,
@@ -77,8 +76,11 @@ function readBase(): SyncDoc | null {
   }
 }
 
-function storeBase(doc: SyncDoc): void {
-  syncStorage.write(syncKeys.base, serializeSyncDoc(doc));
+/** The canonical text of a pass's result: what the base and the gist hold once it is done. */
+type PassResult = { text: string } | "needsChoice";
+
+function storeBase(text: string): void {
+  syncStorage.write(syncKeys.base, text);
 }
 
 function applySyncDoc(doc: SyncDoc): void {
@@ -90,27 +92,27 @@ function applySyncDoc(doc: SyncDoc): void {
   }
 }
 
-function markSynced(ctx: RunContext, doc: SyncDoc): void {
+function markSynced(ctx: RunContext, text: string): void {
   ensureCurrent(ctx);
-  storeBase(doc);
+  storeBase(text);
   const now = Date.now();
   syncStorage.write(syncKeys.last, String(now));
   setSyncStatus({ phase: "idle", error: null, lastSync: now });
 }
 
 /** One pass of a run: its result, or "needsChoice" when the first-sync question stops it. */
-async function pass(ctx: RunContext): Promise<SyncDoc | "needsChoice"> {
+async function pass(ctx: RunContext): Promise<PassResult> {
   syncAgain = false;
   const base = readBase();
   const remoteText = await readSyncFile(ctx.token, ctx.gistId);
   ensureCurrent(ctx);
 
   if (remoteText === null) {
-    const local = buildSyncDoc(getData(), base);
-    await writeSyncFile(ctx.token, ctx.gistId, serializeSyncDoc(local));
+    const text = serializeSyncDoc(buildSyncDoc(getData(), base));
+    await writeSyncFile(ctx.token, ctx.gistId, text);
     ensureCurrent(ctx);
-    storeBase(local);
-    return local;
+    storeBase(text);
+    return { text };
   }
 
   let remote: SyncDoc;
@@ -128,27 +130,25 @@ async function pass(ctx: RunContext): Promise<SyncDoc | "needsChoice"> {
   // Read the planner only now, so changes made while the file downloaded are part of the pass.
   const local = buildSyncDoc(getData(), base);
   const merged = mergeSyncDocs(local, remote);
-  if (!sameJson(merged, local)) applySyncDoc(merged);
+  const text = serializeSyncDoc(merged);
+  if (text !== serializeSyncDoc(local)) applySyncDoc(merged);
   // The merge is this device's state from here on: kept as the base even if the upload below
   // fails, so that the next pass does not take what it just received for local changes.
-  storeBase(merged);
-  if (!sameJson(merged, remote)) {
-    await writeSyncFile(ctx.token, ctx.gistId, serializeSyncDoc(merged));
+  storeBase(text);
+  if (text !== serializeSyncDoc(remote)) {
+    await writeSyncFile(ctx.token, ctx.gistId, text);
     ensureCurrent(ctx);
   }
-  return merged;
+  return { text };
 }
 
 /** Runs the first step, then one more pass while requests came in, then marks success. */
-async function carryOut(
-  ctx: RunContext,
-  first: () => Promise<SyncDoc | "needsChoice">,
-): Promise<void> {
+async function carryOut(ctx: RunContext, first: () => Promise<PassResult>): Promise<void> {
   try {
     setSyncStatus({ phase: "syncing", error: null });
     let result = await first();
     while (result !== "needsChoice" && syncAgain) result = await pass(ctx);
-    if (result !== "needsChoice") markSynced(ctx, result);
+    if (result !== "needsChoice") markSynced(ctx, result.text);
   } catch (error) {
     if (error === stale || ctx.generation !== generation) return;
     setSyncStatus({ phase: "failed", error: messageOf(error) });
@@ -197,12 +197,12 @@ export async function connectSync(text: string): Promise<void> {
       await carryOut(ctx, () => pass(ctx));
       return;
     }
-    const local = buildSyncDoc(getData(), null);
-    const id = await createSyncGist(token, serializeSyncDoc(local));
+    const text = serializeSyncDoc(buildSyncDoc(getData(), null));
+    const id = await createSyncGist(token, text);
     ensureCurrent(ctx);
     syncStorage.write(syncKeys.gist, id);
     ctx.gistId = id;
-    markSynced(ctx, local);
+    markSynced(ctx, text);
   } catch (error) {
     if (error === stale || ctx.generation !== generation) return;
     syncStorage.write(syncKeys.gist, null);
@@ -231,12 +231,13 @@ export async function resolveFirstSync(useRemote: boolean): Promise<void> {
     await carryOut(ctx, async () => {
       const result = useRemote ? remote : mergeSyncDocs(buildSyncDoc(getData(), null), remote);
       applySyncDoc(result);
-      storeBase(result);
-      if (!sameJson(result, remote)) {
-        await writeSyncFile(ctx.token, ctx.gistId, serializeSyncDoc(result));
+      const text = serializeSyncDoc(result);
+      storeBase(text);
+      if (text !== serializeSyncDoc(remote)) {
+        await writeSyncFile(ctx.token, ctx.gistId, text);
         ensureCurrent(ctx);
       }
-      return result;
+      return { text };
     });
   } finally {
     release(ctx);
