@@ -102,6 +102,7 @@ function markSynced(ctx: RunContext, text: string): void {
 
 /** One pass of a run: its result, or "needsChoice" when the first-sync question stops it. */
 async function pass(ctx: RunContext): Promise<PassResult> {
+  ensureCurrent(ctx);
   syncAgain = false;
   const base = readBase();
   const remoteText = await readSyncFile(ctx.token, ctx.gistId);
