@@ -102,4 +102,5 @@ test("a new subject takes the first unused palette colour, the first when all ar
 test("a new subject's order is one more than the largest, 0 when there are none", () => {
   expect(nextSubjectOrder([])).toBe(0);
   expect(nextSubjectOrder([subject("#000000", 3), subject("#000000", 1)])).toBe(4);
+  expect(nextSubjectOrder([subject("#000000", -3), subject("#000000", -5)])).toBe(-2);
 });

@@ -74,9 +74,11 @@ export function defaultSubjectColor(subjects: readonly Subject[]): string {
 
 /** One more than the largest order among the subjects, 0 when there are none. */
 export function nextSubjectOrder(subjects: readonly Subject[]): number {
-  let largest = -1;
-  for (const s of subjects) if (Number.isFinite(s.order) && s.order > largest) largest = s.order;
-  return largest + 1;
+  let largest: number | null = null;
+  for (const s of subjects) {
+    if (Number.isFinite(s.order) && (largest === null || s.order > largest)) largest = s.order;
+  }
+  return largest === null ? 0 : largest + 1;
 }
 
 /** A quiz's saved title: the trimmed name, else the subject's name and "小测". */
