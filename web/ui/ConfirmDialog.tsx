@@ -1,4 +1,5 @@
 import { useEffect, useId, useRef } from "react";
+import { Scrim } from "./Scrim";
 import type { ConfirmRequest } from "./ui-context";
 
 export interface ConfirmDialogProps {
@@ -38,19 +39,13 @@ export function ConfirmDialog({ request, onClose }: ConfirmDialogProps) {
   };
 
   return (
-    <div
-      className="scrim scrim-top"
-      onMouseDown={(event) => {
-        if (event.target === event.currentTarget) onClose();
-      }}
-    >
+    <Scrim top onClose={onClose}>
       <div
         className="alert"
         role="alertdialog"
         aria-modal="true"
         aria-labelledby={titleId}
         aria-describedby={messageId}
-        onMouseDown={(event) => event.stopPropagation()}
       >
         <h2 id={titleId}>{request.title}</h2>
         <p id={messageId}>{request.message}</p>
@@ -67,6 +62,6 @@ export function ConfirmDialog({ request, onClose }: ConfirmDialogProps) {
           </button>
         </div>
       </div>
-    </div>
+    </Scrim>
   );
 }

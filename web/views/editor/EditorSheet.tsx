@@ -1,6 +1,7 @@
 import { useEffect, useRef, useState } from "react";
 import { createPortal } from "react-dom";
 import { Segmented } from "../../ui/atoms";
+import { Scrim } from "../../ui/Scrim";
 import { IdeaEditor } from "./IdeaEditor";
 import { PlanEditor } from "./PlanEditor";
 import { QuizEditor } from "./QuizEditor";
@@ -82,18 +83,8 @@ function SheetBody({ request, onClose }: EditorSheetProps) {
   const shown: EditorRequest = kind === request.kind ? request : { kind };
 
   return (
-    <div
-      className="scrim"
-      onMouseDown={(event) => {
-        if (event.target === event.currentTarget) onClose();
-      }}
-    >
-      <div
-        className="sheet"
-        role="dialog"
-        aria-modal="true"
-        onMouseDown={(event) => event.stopPropagation()}
-      >
+    <Scrim onClose={onClose}>
+      <div className="sheet" role="dialog" aria-modal="true">
         {isNewRecordRequest(request) ? (
           <Segmented value={kind} options={kindOptions} onChange={setKind} />
         ) : null}
@@ -107,6 +98,6 @@ function SheetBody({ request, onClose }: EditorSheetProps) {
           <SubjectEditor key="subject" request={shown} onClose={onClose} />
         )}
       </div>
-    </div>
+    </Scrim>
   );
 }
