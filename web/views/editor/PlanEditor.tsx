@@ -11,6 +11,7 @@ import {
 import type { ItemKind } from "../../planner";
 import { Segmented } from "../../ui/atoms";
 import { useUIContext } from "../../ui/ui-context";
+import { askToDelete, storedRecord } from "./askToDelete";
 import { SheetFrame } from "./SheetFrame";
 import { SubjectSelect } from "./SubjectSelect";
 import {
@@ -78,16 +79,12 @@ export function PlanEditor({ request, onClose }: { request: EditorRequest; onClo
   const askDelete =
     item && !lesson
       ? () =>
-          confirm({
-            title: "删除这项安排？",
-            message: data.items.find((i) => i.id === item.id)?.title ?? item.title,
-            action: "删除",
-            destructive: true,
-            onConfirm: () => {
-              plannerActions.deleteItem(item.id);
-              onClose();
-            },
-          })
+          askToDelete(
+            confirm,
+            { title: "删除这项安排？", message: storedRecord(data.items, item).title },
+            () => plannerActions.deleteItem(item.id),
+            onClose,
+          )
       : undefined;
 
   return (

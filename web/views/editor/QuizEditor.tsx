@@ -9,6 +9,7 @@ import {
   useData,
 } from "../../planner";
 import { useUIContext } from "../../ui/ui-context";
+import { askToDelete, storedRecord } from "./askToDelete";
 import { SheetFrame } from "./SheetFrame";
 import { SubjectSelect } from "./SubjectSelect";
 import { parseDateInput, quizTitle } from "./fields";
@@ -39,16 +40,12 @@ export function QuizEditor({ request, onClose }: { request: EditorRequest; onClo
 
   const askDelete = quiz
     ? () =>
-        confirm({
-          title: "删除这场小测？",
-          message: data.quizzes.find((q) => q.id === quiz.id)?.title ?? quiz.title,
-          action: "删除",
-          destructive: true,
-          onConfirm: () => {
-            plannerActions.deleteQuiz(quiz.id);
-            onClose();
-          },
-        })
+        askToDelete(
+          confirm,
+          { title: "删除这场小测？", message: storedRecord(data.quizzes, quiz).title },
+          () => plannerActions.deleteQuiz(quiz.id),
+          onClose,
+        )
     : undefined;
 
   return (

@@ -4,6 +4,7 @@ import { newId, plannerActions, subjectKindLabels, subjectPalette, useData } fro
 import type { SubjectKind } from "../../planner";
 import { Segmented } from "../../ui/atoms";
 import { useUIContext } from "../../ui/ui-context";
+import { askToDelete, storedRecord } from "./askToDelete";
 import { SheetFrame } from "./SheetFrame";
 import { defaultSubjectColor, nextSubjectOrder } from "./fields";
 import type { EditorRequest } from "./request";
@@ -47,16 +48,15 @@ export function SubjectEditor({
 
   const askDelete = subject
     ? () =>
-        confirm({
-          title: `删除「${data.subjects.find((s) => s.id === subject.id)?.name ?? subject.name}」？`,
-          message: "相关的安排和小测会保留，但不再归属这门课。",
-          action: "删除",
-          destructive: true,
-          onConfirm: () => {
-            plannerActions.deleteSubject(subject.id);
-            onClose();
+        askToDelete(
+          confirm,
+          {
+            title: `删除「${storedRecord(data.subjects, subject).name}」？`,
+            message: "相关的安排和小测会保留，但不再归属这门课。",
           },
-        })
+          () => plannerActions.deleteSubject(subject.id),
+          onClose,
+        )
     : undefined;
 
   return (
