@@ -16,10 +16,12 @@ std::string curl_failure_text(CURLcode code, const char* detail) {
     case CURLE_COULDNT_RESOLVE_HOST:
     case CURLE_COULDNT_RESOLVE_PROXY:
         return "dns lookup failed: " + info;
+    // curl's detail names the host here, and a host name holding "dns" or
+    // "name" would sort a refusal or a time-out as a lookup failure.
     case CURLE_COULDNT_CONNECT:
-        return "connection refused: " + info;
+        return "connection refused: " + std::string(curl_easy_strerror(code));
     case CURLE_OPERATION_TIMEDOUT:
-        return "request timed out: " + info;
+        return "request timed out: " + std::string(curl_easy_strerror(code));
     // curl's own TLS texts name host names and connections, which would sort
     // them as lookup or connection failures: these texts stay fixed.
     case CURLE_PEER_FAILED_VERIFICATION:

@@ -305,21 +305,37 @@ TEST(FetchEngineFailures, ErrorTextsTellTheKindsApart) {
     struct Case {
         FetchRequest request;
         const char* word;
+        bool lookup; // a name-resolution failure
     };
+    // A host name may hold the words that mark lookup failures; other kinds
+    // must not pick them up from it ("*.localhost" is the loopback).
+    const std::string named_host = "http://dns-name.localhost:";
     const Case cases[] = {
-        {{.url = "http://tavrel-test.invalid/"}, "dns"},
-        {{.url = "http://127.0.0.1:" + std::to_string(testing::closed_port()) + "/"}, "refused"},
-        {{.url = silent.url("/"), .timeout_ms = 300}, "timed out"},
+        {{.url = "http://tavrel-test.invalid/"}, "dns", true},
+        {{.url = "http://127.0.0.1:" + std::to_string(testing::closed_port()) + "/"},
+         "refused",
+         false},
+        {{.url = named_host + std::to_string(testing::closed_port()) + "/"}, "refused", false},
+        {{.url = silent.url("/"), .timeout_ms = 300}, "timed out", false},
         {{.url = "https://127.0.0.1:" + std::to_string(silent.port) + "/", .timeout_ms = 300},
-         "timed out"},
+         "timed out",
+         false},
     };
     FetchEngine engine({});
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.word);
+        SCOPED_TRACE(c.request.url);
         auto rid = create(engine, c.request);
         auto head = send(engine, rid);
         ASSERT_FALSE(head.head);
-        EXPECT_NE(head.error.message.find(c.word), std::string::npos) << head.error.message;
+        const std::string text = head.error.message;
+        EXPECT_NE(text.find(c.word), std::string::npos) << text;
+        if (!c.lookup) {
+            std::string lower = text;
+            for (auto& ch : lower)
+                ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+            for (const char* other : {"dns", "resolve", "not known", "enotfound", "name"})
+                EXPECT_EQ(lower.find(other), std::string::npos) << text;
+        }
     }
 }
 
