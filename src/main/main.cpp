@@ -59,6 +59,8 @@ struct ConfigJob {
 };
 
 void* run_config_thread(void* data) {
+    // Named from inside: naming it from main races with its end.
+    pthread_setname_np(pthread_self(), "gen-context"); // it creates the generated context
     auto* job = static_cast<ConfigJob*>(data);
     try {
         if (job->fail_for_test)
@@ -160,7 +162,6 @@ int main(int argc, char** argv) {
     pthread_attr_destroy(&attributes);
     if (rc != 0)
         fail(std::string("unable to create thread with 8MiB stack: ") + std::strerror(rc));
-    pthread_setname_np(thread, "gen-context"); // it creates the generated context
     pthread_join(thread, nullptr);
     if (!job.context)
         fail("the generated context panicked during creation");
