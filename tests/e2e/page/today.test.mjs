@@ -167,8 +167,20 @@ describe("today page", () => {
         [["sleep", "360, 360"]],
       );
       // The whole ring is really painted: sample the screen at eight points along it.
-      const dial = await card.locator(".dial svg").boundingBox();
-      const shot = (await page.screenshot({ animations: "disabled" })).toString("base64");
+      // The dial sizes itself from a resize observer: sample only once its box
+      // has stopped changing, or the points may fall beside the ring.
+      const box = () => card.locator(".dial svg").boundingBox();
+      let dial = await box();
+      let shot;
+      for (;;) {
+        await page.evaluate(
+          () => new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(done))),
+        );
+        shot = (await page.screenshot({ animations: "disabled" })).toString("base64");
+        const after = await box();
+        if (JSON.stringify(after) === JSON.stringify(dial)) break;
+        dial = after;
+      }
       const colours = await page.evaluate(
         async ({ png, box }) => {
           const img = new Image();
