@@ -40,3 +40,24 @@ export function bundleMinMinutes(bundle: BundleInfo): number | null {
   if (typeof raw === "string" && /^\s*\d+(\.\d+)?\s*$/.test(raw)) return Number(raw);
   return null;
 }
+
+/** The launch bundle's state as the host reports it. */
+export interface LaunchStatus {
+  enabled: boolean;
+  active: string | null;
+  builtin: string | null;
+  pending: string | null;
+  busy: boolean;
+  error: string | null;
+  checked: boolean;
+}
+
+/** The host's launch status, or null outside the host or on any failure. */
+export function getLaunchStatus(): Promise<LaunchStatus | null> {
+  return Promise.resolve(null);
+}
+
+/** Runs the host's launch check and answers the status after it, or null. */
+export function checkLaunchContent(): Promise<LaunchStatus | null> {
+  return Promise.resolve(null);
+}

@@ -1,0 +1,4 @@
+// Not built yet: renders nothing.
+export function SyncPanel() {
+  return null;
+}

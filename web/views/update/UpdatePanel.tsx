@@ -1,0 +1,4 @@
+// Not built yet: renders nothing.
+export function UpdatePanel() {
+  return null;
+}
