@@ -55,9 +55,9 @@ Result<std::vector<std::uint8_t>> decode_base64(std::string_view text) {
     }
     std::size_t pad = text.size() - symbols;
     if (pad > 0) {
-        // Padding may only end a final group of two or three symbols, and
-        // nothing but padding may follow it.
-        if (symbols % 4 < 2)
+        // Padding may only end a final group of two or three symbols, with at
+        // most two "=", and nothing but padding may follow it.
+        if (symbols % 4 < 2 || pad > 2)
             return Failure{invalid_symbol('=', pad_at)};
         for (std::size_t i = pad_at; i < text.size(); ++i) {
             if (text[i] != '=')

@@ -117,6 +117,8 @@ TEST(Base64, DecoderTexts) {
         {"QUJD=", "Invalid symbol 61, offset 4."},
         {"Q===", "Invalid symbol 61, offset 1."},
         {"QQ=A", "Invalid symbol 61, offset 2."},
+        {"QQ======", "Invalid symbol 61, offset 2."}, // padding beyond its group
+        {"QUI=====", "Invalid symbol 61, offset 3."},
         {"QUJDR", "Invalid input length: 5"},
         {"QQ", "Invalid padding"},
         {"QQ=", "Invalid padding"},
