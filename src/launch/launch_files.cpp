@@ -1,54 +1,11 @@
 #include "launch_scheme.hpp"
 
 #include "src/launch_update/store.hpp"
-
-#include <fstream>
-#include <sstream>
-#include <system_error>
+#include "src/launch_update/text.hpp"
 
 namespace tavrel::launch {
 
 namespace fs = std::filesystem;
-
-namespace {
-
-std::optional<std::string> read_regular_file(const fs::path& path) {
-    std::error_code ec;
-    if (!fs::is_regular_file(path, ec))
-        return std::nullopt;
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-        return std::nullopt;
-    std::ostringstream out;
-    out << in.rdbuf();
-    if (in.bad())
-        return std::nullopt;
-    return std::move(out).str();
-}
-
-bool is_valid_utf8_text(std::string_view s) {
-    // The extension only needs to be UTF-8 to be looked up; a rough check of
-    // the byte patterns is enough for that.
-    std::size_t i = 0;
-    while (i < s.size()) {
-        auto c = static_cast<unsigned char>(s[i]);
-        std::size_t len = c < 0x80           ? 1
-                          : (c >> 5) == 0x6  ? 2
-                          : (c >> 4) == 0xE  ? 3
-                          : (c >> 3) == 0x1E ? 4
-                                             : 0;
-        if (len == 0 || i + len > s.size())
-            return false;
-        for (std::size_t k = 1; k < len; ++k) {
-            if ((static_cast<unsigned char>(s[i + k]) & 0xC0) != 0x80)
-                return false;
-        }
-        i += len;
-    }
-    return true;
-}
-
-} // namespace
 
 shell::UriResponse status_response(int status) {
     shell::UriResponse response;
@@ -64,7 +21,7 @@ std::string_view launch_content_type(std::string_view relative_path) {
     if (dot == std::string_view::npos || (dot == 0 && last.find('.', 1) == std::string_view::npos))
         return octet;
     std::string_view ext = last.substr(dot + 1);
-    if (!is_valid_utf8_text(ext))
+    if (!launch_update::is_valid_utf8(ext))
         return octet;
     static constexpr std::pair<std::string_view, std::string_view> types[] = {
         {"js", "text/javascript; charset=utf-8"},
@@ -96,7 +53,6 @@ shell::UriResponse launch_file_response(const std::vector<fs::path>& roots, std:
     if (rel.find_first_of("%:\\") != std::string_view::npos)
         return status_response(403);
 
-    fs::path relative;
     std::string clean;
     bool first = true;
     std::size_t start = 0;
@@ -116,7 +72,6 @@ shell::UriResponse launch_file_response(const std::vector<fs::path>& roots, std:
             continue;
         }
         first = false;
-        relative /= std::string(piece);
         if (!clean.empty())
             clean += '/';
         clean += piece;
@@ -131,8 +86,9 @@ shell::UriResponse launch_file_response(const std::vector<fs::path>& roots, std:
     }
     if (!root)
         return status_response(404);
-    // The chosen root alone: files never mix two bundles.
-    auto body = read_regular_file(*root / relative);
+    // The chosen root alone: files never mix two bundles. The path is used as
+    // written, so "index.html/" is no file.
+    auto body = launch_update::read_regular_file(*root / std::string(rel));
     if (!body)
         return status_response(404);
 

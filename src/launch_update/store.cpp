@@ -18,21 +18,10 @@
 namespace tavrel::launch_update {
 namespace {
 
-std::optional<std::string> read_file(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-        return std::nullopt;
-    std::ostringstream out;
-    out << in.rdbuf();
-    if (in.bad())
-        return std::nullopt;
-    return std::move(out).str();
-}
-
 // Reads a whole file as one strict JSON value: UTF-8, no byte-order mark,
 // nothing but white space around the value.
 std::optional<nlohmann::json> read_json_file(const fs::path& path) {
-    auto text = read_file(path);
+    auto text = read_regular_file(path);
     if (!text || !is_valid_utf8(*text) || text->starts_with("\xEF\xBB\xBF"))
         return std::nullopt;
     auto value = nlohmann::json::parse(*text, nullptr, false);
@@ -252,6 +241,20 @@ StoreLock::StoreLock(StoreLock&& other) noexcept : fd_(other.fd_) {
 StoreLock::~StoreLock() {
     if (fd_ >= 0)
         ::close(fd_); // closing drops the lock
+}
+
+std::optional<std::string> read_regular_file(const fs::path& path) {
+    std::error_code ec;
+    if (!fs::is_regular_file(path, ec))
+        return std::nullopt;
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        return std::nullopt;
+    std::ostringstream out;
+    out << in.rdbuf();
+    if (in.bad())
+        return std::nullopt;
+    return std::move(out).str();
 }
 
 void remove_all_quietly(const fs::path& path) {

@@ -98,8 +98,11 @@ class StoreLock {
 
 inline constexpr const char* kLockFileName = ".lock";
 
-// ---- file helpers shared by the check, the promotion and the rollback ----------
+// ---- file helpers shared by the check, the promotion, the rollback and the scheme
 
+// The whole content of a regular file (links followed); none for anything
+// else or when it cannot be read.
+std::optional<std::string> read_regular_file(const fs::path& path);
 // Removes path with everything below it; failures are ignored.
 void remove_all_quietly(const fs::path& path);
 // Moves from to to without ever replacing an existing entry. Empty on success,

@@ -43,6 +43,8 @@ TEST(LaunchScheme, PathRules) {
         {"/C:/x", 403, ""},
         {"/assets\\app.js", 403, ""},
         {"/assets", 404, ""},
+        {"/assets/app.js/", 404, ""}, // a file is no folder
+        {"/index.html/.", 404, ""},
         {"/missing.js", 404, ""},
     };
     for (const auto& c : cases) {
