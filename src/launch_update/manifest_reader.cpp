@@ -153,29 +153,9 @@ class JsonCursor {
                   const std::function<void(std::size_t)>& read_field) {
         std::vector<bool> seen(fields.size(), false);
         bool first = true;
-        while (true) {
-            auto c = skip_ws();
-            if (!c)
-                peek_fail("EOF while parsing an object");
-            if (*c == '}')
-                break;
-            if (*c == ',' && !first) {
-                eat();
-                c = skip_ws();
-            } else if (!first) {
-                peek_fail("expected `,` or `}`");
-            }
-            first = false;
-            if (!c)
-                peek_fail("EOF while parsing a value");
-            if (*c == '}')
-                peek_fail("trailing comma");
-            if (*c != '"')
-                peek_fail("key must be a string");
-            eat();
-            std::string key = parse_string_body();
+        while (auto key = next_key(first)) {
             std::size_t k = 0;
-            while (k < fields.size() && key != fields[k])
+            while (k < fields.size() && *key != fields[k])
                 ++k;
             if (k < fields.size() && seen[k])
                 throw Shape{std::string("duplicate field `") + fields[k] + "`"};
@@ -201,6 +181,31 @@ class JsonCursor {
                             " with " + std::to_string(count) + " elements"};
             read_field(k);
         }
+    }
+
+    // The next member's name (its colon not yet read), or none at the closing
+    // brace, which is left unread.
+    std::optional<std::string> next_key(bool& first) {
+        auto c = skip_ws();
+        if (!c)
+            peek_fail("EOF while parsing an object");
+        if (*c == '}')
+            return std::nullopt;
+        if (!first) {
+            if (*c != ',')
+                peek_fail("expected `,` or `}`");
+            eat();
+            c = skip_ws();
+            if (!c)
+                peek_fail("EOF while parsing a value");
+            if (*c == '}')
+                peek_fail("trailing comma");
+        }
+        first = false;
+        if (*c != '"')
+            peek_fail("key must be a string");
+        eat();
+        return parse_string_body();
     }
 
     // True when another element follows (positioned at it).
@@ -559,27 +564,7 @@ class JsonCursor {
             enter();
             eat();
             bool first = true;
-            while (true) {
-                auto d = skip_ws();
-                if (!d)
-                    peek_fail("EOF while parsing an object");
-                if (*d == '}')
-                    break;
-                if (!first) {
-                    if (*d != ',')
-                        peek_fail("expected `,` or `}`");
-                    eat();
-                    d = skip_ws();
-                    if (!d)
-                        peek_fail("EOF while parsing a value");
-                    if (*d == '}')
-                        peek_fail("trailing comma");
-                }
-                first = false;
-                if (*d != '"')
-                    peek_fail("key must be a string");
-                eat();
-                parse_string_body();
+            while (next_key(first)) {
                 colon();
                 skip_value();
             }
