@@ -108,6 +108,17 @@ describe("ruler and route", () => {
     expect(chosen()).toBe("MKZ");
     expect(screen.getByRole("button", { name: "飞往马六甲 · 10 分钟" })).toBeTruthy();
   });
+
+  it("draws the route and the destination's tag anew for each destination", () => {
+    const error = vi.spyOn(console, "error");
+    flow(25);
+    const line = () => document.querySelector(".route-line");
+    const first = line();
+    fireEvent.click(screen.getByRole("button", { name: /槟城/ }));
+    expect(line()).not.toBe(first);
+    expect(document.querySelector(".fmap-tag.is-to text")!.textContent).toBe("PEN");
+    expect(error).not.toHaveBeenCalled();
+  });
 });
 
 describe("steps", () => {

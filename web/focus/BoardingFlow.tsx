@@ -149,7 +149,12 @@ export function BoardingFlow({ seed, title, initialMinutes, onBoard, onBack }: B
               />
             </g>
           )}
-          <path key={dest.code} className="route-line" d={polylinePath(route)} pathLength={1} />
+          <path
+            key={`route-${dest.code}`}
+            className="route-line"
+            d={polylinePath(route)}
+            pathLength={1}
+          />
           {step === "route" &&
             options
               .filter((a) => a.code !== dest.code)
@@ -159,7 +164,12 @@ export function BoardingFlow({ seed, title, initialMinutes, onBoard, onBack }: B
                 </MapLabel>
               ))}
           <AirportTag airport={originAirport} kind="from" side={east ? "left" : "right"} />
-          <AirportTag key={dest.code} airport={dest} kind="to" side={east ? "right" : "left"} />
+          <AirportTag
+            key={`to-${dest.code}`}
+            airport={dest}
+            kind="to"
+            side={east ? "right" : "left"}
+          />
         </FlightMap>
       </div>
       <BackButton onClick={back} />
