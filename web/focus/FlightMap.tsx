@@ -1,7 +1,6 @@
-import { useEffect, useId, useRef, useState, type CSSProperties, type ReactNode } from "react";
+import { useEffect, useId, useRef, useState, type ReactNode } from "react";
 import { landPath, projectLatLon, type Airport, type Camera, type MapPoint } from "./geo";
-
-type Vars = CSSProperties & Record<`--${string}`, string | number>;
+import type { StyleVars as Vars } from "./shared";
 
 export type FlightMapProps = {
   camera: Camera;
@@ -17,7 +16,7 @@ function visibleShortSide(width: number, height: number): number {
 }
 
 /** An id that is unique in the page and made of letters and digits only. */
-function useAlnumId(prefix: string): string {
+export function useAlnumId(prefix: string): string {
   return prefix + useId().replace(/[^a-zA-Z0-9]/g, "");
 }
 

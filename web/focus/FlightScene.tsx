@@ -1,5 +1,5 @@
-import { useEffect, useId, useMemo, useState, type CSSProperties } from "react";
-import { AirportTag, FlightMap, MapLabel } from "./FlightMap";
+import { useEffect, useMemo, useState } from "react";
+import { AirportTag, FlightMap, MapLabel, useAlnumId } from "./FlightMap";
 import {
   altitudeMetres,
   defaultFlight,
@@ -18,10 +18,9 @@ import {
   pointAlong,
   type Camera,
 } from "./geo";
-import { formatCountdown, type FocusProps } from "./shared";
+import { formatCountdown, type FocusProps, type StyleVars as Vars } from "./shared";
 
 type View = "route" | "follow";
-type Vars = CSSProperties & Record<`--${string}`, string | number>;
 
 const planePath =
   "M-16 0 L9 -2.6 L17 0 L9 2.6 Z M-1 -2 L-8 -17 L-3 -17 L8 -2 Z M-1 2 L-8 17 L-3 17 L8 2 Z M-14 -1 L-19 -7.5 L-16 -7.5 L-10 -1 Z M-14 1 L-19 7.5 L-16 7.5 L-10 1 Z";
@@ -63,7 +62,7 @@ export function FlightScene(props: FocusProps) {
   const [view, setView] = useState<View>("route");
   const [picked, setPicked] = useState(false);
   // Unique per scene and alphanumeric, like the map's own ids.
-  const trailId = "fltrail" + useId().replace(/[^a-zA-Z0-9]/g, "");
+  const trailId = useAlnumId("fltrail");
 
   // The route, its length and its camera change only with the destination.
   const { route, distance, routeCamera } = useMemo(() => {

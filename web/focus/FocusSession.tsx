@@ -1,4 +1,4 @@
-import { useCallback, useEffect, useRef, useState, type CSSProperties } from "react";
+import { useCallback, useEffect, useRef, useState } from "react";
 import { itemKindLabels, plannerActions, subjectOf, useData, type Item } from "../planner";
 import { icons } from "../ui/icons";
 import { dragRegionProps } from "../ui/platform";
@@ -25,10 +25,10 @@ import {
   type FocusClock,
   type FocusModeId,
   type FocusProps,
+  type StyleVars as Vars,
 } from "./shared";
 
 type Stage = "choose" | "board" | "run" | "done";
-type Vars = CSSProperties & Record<`--${string}`, string | number>;
 
 /** Before this much focus an abandoned run closes without asking. */
 const askAfterSec = 30;

@@ -1,8 +1,5 @@
-import type { CSSProperties } from "react";
 import { icons } from "../ui/icons";
-import { focusModes, type FocusModeId, type FocusProps } from "./shared";
-
-type Vars = CSSProperties & Record<`--${string}`, string | number>;
+import { focusModes, type FocusModeId, type FocusProps, type StyleVars as Vars } from "./shared";
 
 type ArtPath = { d: string; fill?: string; stroke?: string; width?: number; dash?: string };
 

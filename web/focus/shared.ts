@@ -1,5 +1,6 @@
 // Small pieces shared by the focus overlay, its scenes and its keepsakes.
 
+import type { CSSProperties } from "react";
 import type { Flight } from "./flight";
 
 export type FocusModeId = "flight" | "launch";
@@ -20,6 +21,9 @@ export const focusModes: readonly FocusMode[] = [
     finishLabel: "提前返航",
   },
 ];
+
+/** Inline style with the custom properties the focus sheet reads. */
+export type StyleVars = CSSProperties & Record<`--${string}`, string | number>;
 
 export const focusModeKey = "tavrel.focusMode";
 export const defaultTint = "#7D7BFF";
