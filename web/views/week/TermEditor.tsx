@@ -1,6 +1,231 @@
-import type { Term } from "../../planner";
+import { useEffect, useId, useRef, useState, type FormEvent } from "react";
+import { createPortal } from "react-dom";
+import {
+  clockToMinutes,
+  minutesToClock,
+  newId,
+  plannerActions,
+  useData,
+  type Slot,
+  type Term,
+} from "../../planner";
+import { Scrim } from "../../ui/Scrim";
+import { useUIContext } from "../../ui/ui-context";
+import {
+  draftWeeks,
+  isDraftValid,
+  nextRow,
+  termDraft,
+  weekdayLabels,
+  type TermDraft,
+} from "./terms";
 
-// Not built yet: renders nothing.
-export function TermEditor(_props: { term: Term | null; onClose: () => void }) {
-  return null;
+export interface TermEditorProps {
+  /** The term to edit, or null for a new one. */
+  term: Term | null;
+  onClose: () => void;
+}
+
+/**
+ * The sheet that edits one term's name, dates and weekly timetable. It works
+ * on a copy of its own; nothing reaches the document before "保存". Mounted on
+ * the body so that no transformed ancestor captures its fixed backdrop.
+ */
+export function TermEditor({ term, onClose }: TermEditorProps) {
+  return createPortal(<TermSheet term={term} onClose={onClose} />, document.body);
+}
+
+function TermSheet({ term, onClose }: TermEditorProps) {
+  const data = useData();
+  const { confirm } = useUIContext();
+  const [draft, setDraft] = useState<TermDraft>(() => termDraft(data, term));
+  const headingId = useId();
+  const saved = useRef(false);
+  const closeRef = useRef(onClose);
+  useEffect(() => {
+    closeRef.current = onClose;
+  }, [onClose]);
+
+  useEffect(() => {
+    // Bubbling phase: an open confirm dialog takes Escape while capturing,
+    // so only the dialog closes and this sheet stays.
+    const onKey = (event: KeyboardEvent) => {
+      if (event.key !== "Escape" || event.isComposing) return;
+      closeRef.current();
+    };
+    window.addEventListener("keydown", onKey);
+    return () => window.removeEventListener("keydown", onKey);
+  }, []);
+
+  const valid = isDraftValid(draft);
+  const weeks = draftWeeks(draft.startDate, draft.endDate);
+
+  const changeRow = (index: number, change: Partial<Slot>) =>
+    setDraft((d) => ({
+      ...d,
+      rows: d.rows.map((r, i) => (i === index ? { ...r, ...change } : r)),
+    }));
+  const dropRow = (index: number) =>
+    setDraft((d) => ({ ...d, rows: d.rows.filter((_, i) => i !== index) }));
+  const addRow = () =>
+    setDraft((d) => ({ ...d, rows: [...d.rows, nextRow(data, d.rows, term?.id ?? "")] }));
+
+  const save = (event: FormEvent<HTMLFormElement>) => {
+    event.preventDefault();
+    // Enter in a field submits too; a second submit before closing must not save twice.
+    if (!valid || saved.current) return;
+    saved.current = true;
+    const id = term?.id ?? newId();
+    plannerActions.saveTerm({
+      id,
+      name: draft.name.trim(),
+      startDate: draft.startDate,
+      endDate: draft.endDate,
+    });
+    plannerActions.setSlots(id, draft.rows);
+    onClose();
+  };
+
+  const askToDelete = () => {
+    if (!term) return;
+    const stored = data.terms.find((t) => t.id === term.id) ?? term;
+    confirm({
+      title: `删除「${stored.name}」？`,
+      message: "这个学期的课表和它生成的所有课都会删除。其他安排保留。",
+      action: "删除",
+      destructive: true,
+      onConfirm: () => {
+        plannerActions.deleteTerm(term.id);
+        onClose();
+      },
+    });
+  };
+
+  return (
+    <Scrim onClose={onClose}>
+      <div className="sheet sheet-wide" role="dialog" aria-modal="true" aria-labelledby={headingId}>
+        <form className="form term-form" onSubmit={save} noValidate>
+          <div className="sheet-head">
+            <h2 id={headingId}>{term ? "编辑学期" : "新学期"}</h2>
+          </div>
+          <input
+            className="input input-lg"
+            aria-label="学期名称"
+            placeholder="学期名称，比如「2027 一月学期」"
+            value={draft.name}
+            autoFocus={!term}
+            onChange={(e) => setDraft((d) => ({ ...d, name: e.target.value }))}
+          />
+          <div className="field">
+            <span>上课日期</span>
+            <input
+              type="date"
+              className="input"
+              aria-label="开始日期"
+              value={draft.startDate}
+              onChange={(e) => setDraft((d) => ({ ...d, startDate: e.target.value }))}
+            />
+            <span className="field-to">到</span>
+            <input
+              type="date"
+              className="input"
+              aria-label="结束日期"
+              value={draft.endDate}
+              onChange={(e) => setDraft((d) => ({ ...d, endDate: e.target.value }))}
+            />
+          </div>
+          <p className="form-hint">
+            约 {weeks}{" "}
+            周。课表里的每节课会在这段日期内每周重复；改日期或课表后，所有课会自动重新生成，已勾选的完成状态会保留。
+          </p>
+          <div className="section-head">
+            <h3>每周课表</h3>
+            <span>{draft.rows.length} 节</span>
+          </div>
+          {draft.rows.length > 0 ? (
+            <div className="slots">
+              {draft.rows.map((row, index) => (
+                <div key={row.id} className="slot-row">
+                  <select
+                    className="input"
+                    aria-label="星期"
+                    value={row.weekday}
+                    onChange={(e) => changeRow(index, { weekday: Number(e.target.value) })}
+                  >
+                    {weekdayLabels.map((label, i) => (
+                      <option key={label} value={i + 1}>
+                        {label}
+                      </option>
+                    ))}
+                  </select>
+                  <input
+                    type="time"
+                    className="input"
+                    aria-label="开始"
+                    value={minutesToClock(row.start)}
+                    onChange={(e) => changeRow(index, { start: clockToMinutes(e.target.value) })}
+                  />
+                  <input
+                    type="time"
+                    className="input"
+                    aria-label="结束"
+                    value={minutesToClock(row.end)}
+                    onChange={(e) => changeRow(index, { end: clockToMinutes(e.target.value) })}
+                  />
+                  <select
+                    className="input"
+                    aria-label="课程"
+                    value={row.subjectId ?? ""}
+                    onChange={(e) => changeRow(index, { subjectId: e.target.value || null })}
+                  >
+                    <option value="">（不挂课程）</option>
+                    {data.subjects.map((s) => (
+                      <option key={s.id} value={s.id}>
+                        {s.name}
+                      </option>
+                    ))}
+                  </select>
+                  <input
+                    className="input"
+                    aria-label="教室"
+                    placeholder="教室（可选）"
+                    value={row.location}
+                    onChange={(e) => changeRow(index, { location: e.target.value })}
+                  />
+                  <button
+                    type="button"
+                    className="btn-text is-danger"
+                    aria-label="删除这节课"
+                    onClick={() => dropRow(index)}
+                  >
+                    删除
+                  </button>
+                </div>
+              ))}
+            </div>
+          ) : null}
+          <button type="button" className="btn-secondary slot-add" onClick={addRow}>
+            + 加一节课
+          </button>
+          <div className="sheet-foot">
+            {term ? (
+              <button type="button" className="btn-text is-danger" onClick={askToDelete}>
+                删除学期
+              </button>
+            ) : (
+              <span />
+            )}
+            <div className="sheet-foot-right">
+              <button type="button" className="btn-secondary" onClick={onClose}>
+                取消
+              </button>
+              <button type="submit" className="btn-primary btn-sm" disabled={!valid}>
+                保存
+              </button>
+            </div>
+          </div>
+        </form>
+      </div>
+    </Scrim>
+  );
 }
