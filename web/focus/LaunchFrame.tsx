@@ -1,5 +1,13 @@
+import { useEffect, useRef, useState } from "react";
+import {
+  launchAddress,
+  launchBase,
+  launchOriginOf,
+  launchProtocol,
+  sanitizeReport,
+  type LaunchReport,
+} from "./launch";
 import type { FocusClock } from "./shared";
-import type { LaunchReport } from "./launch";
 
 export type LaunchFrameProps = {
   minutes: number;
@@ -15,7 +23,106 @@ export type LaunchFrameProps = {
   onBroken: () => void;
 };
 
-// Launch mode is not built yet; the overlay never shows this without a launch base.
-export function LaunchFrame(_props: LaunchFrameProps) {
-  return null;
+/** The launch page must say "ready" this soon after its frame is created. */
+export const readyTimeoutMs = 25_000;
+/** The clock is sent again this often, apart from real changes. */
+export const clockRepeatMs = 5_000;
+
+type Incoming = { tv: unknown; type?: unknown; code?: unknown; summary?: unknown; msg?: unknown };
+
+function postTo(frame: HTMLIFrameElement | null, message: Record<string, unknown>) {
+  frame?.contentWindow?.postMessage({ tv: launchProtocol, ...message }, "*");
+}
+
+/** The launch page in a sandboxed frame, spoken to through tagged messages. */
+export function LaunchFrame(props: LaunchFrameProps) {
+  // The address is fixed when the frame is created, so re-renders never reload it.
+  const [address] = useState(() => (launchBase ? launchAddress(launchBase, props) : "about:blank"));
+  const frame = useRef<HTMLIFrameElement>(null);
+  const latest = useRef(props);
+  latest.current = props;
+
+  // Messages from the page, the planner's visibility, and the readiness deadline.
+  useEffect(() => {
+    let ready = false;
+    let brokenSent = false;
+    const origin = launchBase ? launchOriginOf(launchBase) : null;
+    const onMessage = (event: MessageEvent) => {
+      const own = frame.current?.contentWindow;
+      if (!own || event.source !== own || event.origin !== origin) return;
+      const data = event.data as Incoming | null;
+      if (!data || typeof data !== "object" || data.tv !== launchProtocol) return;
+      const p = latest.current;
+      switch (data.type) {
+        case "ready":
+          ready = true;
+          break;
+        case "liftoff":
+          p.onLiftoff();
+          break;
+        case "finished":
+          p.onFinished(sanitizeReport(data.summary));
+          break;
+        case "key":
+          if (data.code === "Space" || data.code === "Escape") p.onKey(data.code);
+          break;
+        case "error":
+          console.warn("launch page:", String(data.msg));
+          break;
+      }
+    };
+    const onVisibility = () =>
+      postTo(frame.current, { type: "visibility", visible: !document.hidden });
+    const deadline = window.setTimeout(() => {
+      if (ready || brokenSent) return;
+      brokenSent = true;
+      latest.current.onBroken();
+    }, readyTimeoutMs);
+    window.addEventListener("message", onMessage);
+    document.addEventListener("visibilitychange", onVisibility);
+    return () => {
+      window.clearTimeout(deadline);
+      window.removeEventListener("message", onMessage);
+      document.removeEventListener("visibilitychange", onVisibility);
+    };
+  }, []);
+
+  // The clock: at once on every real change, then every few seconds with its latest values.
+  const clock = props.clock;
+  const clockKey = clock
+    ? `${clock.startedAt}|${clock.pausedAt}|${clock.pausedTotal}|${clock.rate}`
+    : null;
+  useEffect(() => {
+    if (clockKey === null) return;
+    const send = () => {
+      const c = latest.current.clock;
+      if (!c) return;
+      postTo(frame.current, {
+        type: "clock",
+        startedAt: c.startedAt,
+        pausedTotal: c.pausedTotal,
+        pausedAt: c.pausedAt,
+        rate: c.rate,
+      });
+    };
+    send();
+    const repeat = window.setInterval(send, clockRepeatMs);
+    return () => window.clearInterval(repeat);
+  }, [clockKey]);
+
+  const finishRequest = props.finishRequest;
+  useEffect(() => {
+    if (finishRequest) postTo(frame.current, { type: "finish", early: finishRequest.early });
+  }, [finishRequest]);
+
+  return (
+    <iframe
+      ref={frame}
+      className="launch-frame"
+      src={address}
+      sandbox="allow-scripts allow-same-origin"
+      allow="fullscreen"
+      title="发射"
+    />
+  );
 }
