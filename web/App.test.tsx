@@ -36,6 +36,7 @@ vi.mock("./sync/engine", () => ({
 }));
 vi.mock("./views/update/updateState", () => ({
   startUpdateTimers: () => (lifecycle.startUpdates(), lifecycle.stopUpdates),
+  useUpdateState: () => ({ phase: "unsupported" }),
 }));
 
 const renders: ReturnType<typeof useUIContext>[] = [];

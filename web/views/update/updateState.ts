@@ -1,6 +1,9 @@
+// The app-update store: automatic and manual checks through the shell's
+// self-update service, then download, installation and restart.
 import { useSyncExternalStore } from "react";
+import type { DownloadEvent, Update } from "../../shell/updater";
+import { inShell } from "../../ui/platform";
 
-// Not built yet: the update store stays "unsupported" and starts nothing.
 export type UpdatePhase =
   | "unsupported"
   | "idle"
@@ -13,29 +16,139 @@ export type UpdatePhase =
 
 export interface UpdateState {
   phase: UpdatePhase;
+  /** The app version the shell reports; set by every check that succeeds. */
   current: string | null;
+  /** The version of the update found. */
   latest: string | null;
+  /** The release notes of the update found. */
   notes: string | null;
+  /** Downloaded share: received bytes over the announced length, 0 without one. */
   progress: number;
+  /** The text of the last visible failure. */
   error: string | null;
 }
 
-const state: UpdateState = {
-  phase: "unsupported",
+/** First check after the app mounts, then one every 6 hours. */
+export const firstCheckDelayMs = 8_000;
+export const checkIntervalMs = 21_600_000;
+
+type Listener = () => void;
+
+const listeners = new Set<Listener>();
+let state: UpdateState = {
+  phase: inShell ? "idle" : "unsupported",
   current: null,
   latest: null,
   notes: null,
   progress: 0,
   error: null,
 };
+// The update of the last check that found one; a later check that finds nothing keeps it.
+let pendingUpdate: Update | null = null;
 
-export function useUpdateState(): UpdateState {
-  return useSyncExternalStore(
-    () => () => {},
-    () => state,
-  );
+export function getUpdateState(): UpdateState {
+  return state;
 }
 
+/** Merges the given members into a new state and tells every listener. */
+export function setUpdateState(change: Partial<UpdateState>): void {
+  state = { ...state, ...change };
+  for (const listener of [...listeners]) listener();
+}
+
+export function subscribeUpdateState(listener: Listener): () => void {
+  listeners.add(listener);
+  return () => {
+    listeners.delete(listener);
+  };
+}
+
+export function useUpdateState(): UpdateState {
+  return useSyncExternalStore(subscribeUpdateState, getUpdateState);
+}
+
+function messageOf(failure: unknown): string {
+  if (failure instanceof Error) return failure.message;
+  if (typeof failure === "object" && failure !== null && "message" in failure) {
+    const { message } = failure as { message: unknown };
+    if (typeof message === "string") return message;
+  }
+  return String(failure);
+}
+
+/**
+ * Asks the update feed for a newer version. Automatic checks are silent: they
+ * never show a failure and go back to "idle" when nothing is found.
+ */
+export async function checkForUpdate(manual = false): Promise<void> {
+  if (!inShell || state.phase === "unsupported") return;
+  if (state.phase === "checking" || state.phase === "downloading") return;
+  setUpdateState({ phase: "checking", error: null });
+  try {
+    // The shell's modules load only once a check needs them.
+    const [app, updater] = await Promise.all([
+      import("../../shell/app"),
+      import("../../shell/updater"),
+    ]);
+    const current = await app.getVersion();
+    const update = await updater.check();
+    if (update) {
+      pendingUpdate = update;
+      setUpdateState({
+        phase: "available",
+        current,
+        latest: update.version,
+        notes: update.body ?? null,
+      });
+    } else {
+      setUpdateState({
+        phase: manual ? "upToDate" : "idle",
+        current,
+        latest: null,
+        notes: null,
+      });
+    }
+  } catch (failure) {
+    setUpdateState(
+      manual ? { phase: "failed", error: messageOf(failure) } : { phase: "idle", error: null },
+    );
+  }
+}
+
+/** Downloads and installs the update found, then restarts the program. */
+export async function installUpdate(): Promise<void> {
+  const update = pendingUpdate;
+  if (!update) return;
+  // One installation at a time: a second click must not start another download.
+  if (state.phase === "downloading" || state.phase === "ready") return;
+  setUpdateState({ phase: "downloading", progress: 0 });
+  let total = 0;
+  let received = 0;
+  const onEvent = (event: DownloadEvent) => {
+    if (event.event === "Started") {
+      total = event.data?.contentLength ?? 0;
+    } else if (event.event === "Progress") {
+      received += event.data?.chunkLength ?? 0;
+      setUpdateState({ progress: total > 0 ? received / total : 0 });
+    }
+  };
+  try {
+    await update.downloadAndInstall(onEvent);
+    setUpdateState({ phase: "ready", progress: 1 });
+    const process = await import("../../shell/process");
+    await process.relaunch();
+  } catch (failure) {
+    setUpdateState({ phase: "failed", error: messageOf(failure) });
+  }
+}
+
+/** Starts the automatic checks; returns the function that stops them. */
 export function startUpdateTimers(): () => void {
-  return () => {};
+  if (!inShell) return () => {};
+  const first = setTimeout(() => void checkForUpdate(false), firstCheckDelayMs);
+  const repeat = setInterval(() => void checkForUpdate(false), checkIntervalMs);
+  return () => {
+    clearTimeout(first);
+    clearInterval(repeat);
+  };
 }
