@@ -1,4 +1,92 @@
-// Not built yet: renders nothing.
-export function AssistantPanel(_props: { hidden: boolean }) {
-  return null;
+import { useState } from "react";
+import { icons } from "../ui/icons";
+import { chatIcon, settingsIcon } from "./assistantIcons";
+import { ChatView } from "./ChatView";
+import { GatewaySetupForm } from "./GatewaySetupForm";
+import { newConversation, setAssistantOpen, useAssistant, type LinkState } from "./store";
+
+function linkLine(link: LinkState): string {
+  switch (link.s) {
+    case "ok":
+      return "● 已连接 OpenClaw";
+    case "checking":
+      return "正在连接…";
+    case "failed":
+      return "● 没有连上";
+    default:
+      return "OpenClaw";
+  }
+}
+
+/** The floating chat with the user's OpenClaw agent, bottom right on every page. */
+export function AssistantPanel({ hidden }: { hidden: boolean }) {
+  const { open, config, link, sending } = useAssistant();
+  // Kept while the panel is closed or hidden, so settings reopen where they were.
+  const [settings, setSettings] = useState(false);
+
+  if (hidden) return null;
+
+  if (!open) {
+    return (
+      <button
+        type="button"
+        className="assist-fab"
+        aria-label="打开助手"
+        title="助手 · OpenClaw"
+        onClick={() => setAssistantOpen(true)}
+      >
+        {chatIcon(22)}
+      </button>
+    );
+  }
+
+  const showForm = !config || settings;
+  return (
+    <section className="assist" role="dialog" aria-label="助手">
+      <header className="assist-head">
+        <b>助手</b>
+        <span className={link.s === "failed" ? "assist-sub is-down" : "assist-sub"}>
+          {linkLine(link)}
+        </span>
+        <span className="assist-gap" />
+        {config && !settings && (
+          <button
+            type="button"
+            className="assist-icon"
+            title="新对话"
+            aria-label="新对话"
+            disabled={sending}
+            onClick={newConversation}
+          >
+            {icons.plus(14)}
+          </button>
+        )}
+        {config && (
+          <button
+            type="button"
+            className={settings ? "assist-icon is-on" : "assist-icon"}
+            title="连接设置"
+            aria-label="连接设置"
+            aria-pressed={settings}
+            onClick={() => setSettings((on) => !on)}
+          >
+            {settingsIcon()}
+          </button>
+        )}
+        <button
+          type="button"
+          className="assist-icon"
+          aria-label="收起"
+          onClick={() => setAssistantOpen(false)}
+        >
+          {icons.close(13)}
+        </button>
+      </header>
+      {showForm ? (
+        <GatewaySetupForm config={config} onDone={() => setSettings(false)} />
+      ) : (
+        <ChatView />
+      )}
+    </section>
+  );
 }
