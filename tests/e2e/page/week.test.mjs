@@ -110,6 +110,9 @@ describe("week page", () => {
       const term = page.locator(".term-row");
       assert.equal(await text(term), "春季学期 进行中 2025-03-03 → 2025-06-27 · 每周 1 节课 编辑");
 
+      await term.scrollIntoViewIfNeeded();
+      await view.screenshot("week-terms-dark");
+
       await page.getByRole("tab", { name: "日程" }).click();
       assert.equal(await text(page.locator(".wk-head p")), "春季学期 · 1 节课 · 计划专注 3 小时");
       const thursday = page.locator(".wk-col").nth(3);
