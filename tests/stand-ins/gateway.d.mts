@@ -1,0 +1,46 @@
+// Types of the chat-gateway stand-in for the page's TypeScript tests.
+export interface RequestMatch {
+  method?: string;
+  path?: string | RegExp;
+}
+
+export interface LoggedRequest {
+  method: string;
+  path: string;
+  headers: Record<string, string | string[] | undefined>;
+  body: string;
+  time: number;
+}
+
+export type GatewayAnswer =
+  | { status?: number; body?: unknown }
+  | { raw: string }
+  | { events: string[]; delayMs?: number }
+  | { hang: true }
+  | { reset: true };
+
+export interface LiveStream {
+  reached: Promise<void>;
+  send(piece: string): void;
+  line(text: string): void;
+  end(): void;
+  closed(): boolean;
+}
+
+export interface GatewayStandIn {
+  url: string;
+  token: string;
+  log: LoggedRequest[];
+  requests(match?: RequestMatch): LoggedRequest[];
+  setModels(ids: string[]): void;
+  setReply(pieces: string[], options?: { delayMs?: number }): void;
+  failNext(match: RequestMatch, answer: GatewayAnswer): void;
+  streamNext(): LiveStream;
+  close(): Promise<void>;
+}
+
+export function contentLine(text: string): string;
+export function startGatewayStandIn(options?: {
+  port?: number;
+  token?: string;
+}): Promise<GatewayStandIn>;
