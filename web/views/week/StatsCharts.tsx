@@ -39,6 +39,8 @@ export function SubjectDonut({ values, total }: { values: readonly DonutValue[];
   );
 }
 
+// Rings leave out an empty arc: its round caps would still draw a dot at the top.
+
 /** A quiz's readiness as a small ring with the percent in it. */
 export function MiniRing({ readiness, color }: { readiness: number; color: string }) {
   const percent = Math.round(readiness * 100);
@@ -46,19 +48,21 @@ export function MiniRing({ readiness, color }: { readiness: number; color: strin
     <div className="mini-ring" title={`准备 ${percent}%`}>
       <svg viewBox="0 0 36 36" width="100%" height="100%" aria-hidden="true">
         <circle className="ring-track" cx="18" cy="18" r="14" strokeWidth="4" />
-        <circle
-          className="draw"
-          cx="18"
-          cy="18"
-          r="14"
-          fill="none"
-          stroke={color}
-          strokeWidth="4"
-          strokeLinecap="round"
-          pathLength={100}
-          strokeDasharray={`${readiness * 100} 100`}
-          transform="rotate(-90 18 18)"
-        />
+        {readiness > 0 ? (
+          <circle
+            className="draw"
+            cx="18"
+            cy="18"
+            r="14"
+            fill="none"
+            stroke={color}
+            strokeWidth="4"
+            strokeLinecap="round"
+            pathLength={100}
+            strokeDasharray={`${readiness * 100} 100`}
+            transform="rotate(-90 18 18)"
+          />
+        ) : null}
       </svg>
       <span>{percent}</span>
     </div>
@@ -77,15 +81,17 @@ export function CompletionRing({
     <div className="big-ring">
       <svg viewBox="0 0 120 120" width="100%" height="100%" aria-hidden="true">
         <circle className="ring-track" cx="60" cy="60" r="50" />
-        <circle
-          className="ring-fill draw"
-          cx="60"
-          cy="60"
-          r="50"
-          pathLength={100}
-          strokeDasharray={`${completion * 100} 100`}
-          transform="rotate(-90 60 60)"
-        />
+        {completion > 0 ? (
+          <circle
+            className="ring-fill draw"
+            cx="60"
+            cy="60"
+            r="50"
+            pathLength={100}
+            strokeDasharray={`${completion * 100} 100`}
+            transform="rotate(-90 60 60)"
+          />
+        ) : null}
       </svg>
       <div className="big-ring-center">{children}</div>
     </div>
