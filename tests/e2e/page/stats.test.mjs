@@ -15,7 +15,10 @@ after(() => harness?.close());
 async function openStats(options = {}) {
   const view = await harness.openPage({ clock: { time: evening, fixed: true }, ...options });
   const { page } = view;
-  await page.getByRole("navigation", { name: "视图" }).getByRole("button", { name: "本周" }).click();
+  await page
+    .getByRole("navigation", { name: "视图" })
+    .getByRole("button", { name: "本周" })
+    .click();
   await page.getByRole("tab", { name: "统计与设置" }).click();
   await page.locator(".stats .tiles").waitFor();
   return view;
@@ -27,11 +30,13 @@ const texts = (locator) =>
 
 /** Waits until the count-up has settled on `expected`. */
 async function settles(locator, expected) {
-  await locator.page().waitForFunction(
-    ([el, want]) => el.textContent.replace(/\s+/g, " ").trim() === want,
-    [await locator.elementHandle(), expected],
-    { timeout: 5_000 },
-  );
+  await locator
+    .page()
+    .waitForFunction(
+      ([el, want]) => el.textContent.replace(/\s+/g, " ").trim() === want,
+      [await locator.elementHandle(), expected],
+      { timeout: 5_000 },
+    );
 }
 
 describe("week statistics", () => {
@@ -99,7 +104,11 @@ describe("week statistics", () => {
         assert.equal(await quizzes.locator(".mini-ring").nth(1).getAttribute("title"), "准备 35%");
 
         // Outside the desktop host there is no update tile.
-        assert.deepEqual(await texts(page.locator(".tile > .label")), ["每天专注目标", "作息", "数据"]);
+        assert.deepEqual(await texts(page.locator(".tile > .label")), [
+          "每天专注目标",
+          "作息",
+          "数据",
+        ]);
         assert.equal(await text(page.locator(".sleepbar-hours")), "睡 8 小时");
         assert.equal(await page.locator(".sleepbar-fill").count(), 2);
 
@@ -132,11 +141,17 @@ describe("week statistics", () => {
         () => JSON.parse(localStorage.getItem("tavrel.data.v1")).settings,
       );
       assert.deepEqual(stored, { goal: 300, bedtime: 1410, wake: 450 });
-      await page.getByRole("navigation", { name: "视图" }).getByRole("button", { name: "今天" }).click();
+      await page
+        .getByRole("navigation", { name: "视图" })
+        .getByRole("button", { name: "今天" })
+        .click();
       assert.match(await text(page.locator(".dial-card-head p")), /专注目标 5 小时/);
 
       // Back on the statistics, the bedtime field stores what is typed.
-      await page.getByRole("navigation", { name: "视图" }).getByRole("button", { name: "本周" }).click();
+      await page
+        .getByRole("navigation", { name: "视图" })
+        .getByRole("button", { name: "本周" })
+        .click();
       await page.getByRole("tab", { name: "统计与设置" }).click();
       const bedtime = page.getByLabel("睡觉");
       await bedtime.fill("22:45");
