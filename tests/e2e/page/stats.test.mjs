@@ -123,6 +123,35 @@ describe("week statistics", () => {
     });
   }
 
+  test("stacks the cards in a narrow window", async () => {
+    const view = await openStats({ viewport: { width: 900, height: 800 }, colorScheme: "dark" });
+    const { page } = view;
+    try {
+      // Layout boxes, not drawn ones: the cards may still be rising into place.
+      const box = (selector) =>
+        page
+          .locator(selector)
+          .first()
+          .evaluate((el) => ({
+            top: el.offsetTop,
+            height: el.offsetHeight,
+            width: el.offsetWidth,
+          }));
+      const focus = await box(".week-focus");
+      const ring = await box(".ring-card");
+      assert.ok(ring.top >= focus.top + focus.height, "the completion card wraps below");
+      assert.equal(ring.width, focus.width);
+      const terms = await box(".tile-wide");
+      const goal = await box(".tile");
+      assert.ok(terms.width > goal.width * 1.9, "the terms tile spans both columns");
+      await page.locator(".content").evaluate((el) => el.scrollTo(0, el.scrollHeight));
+      await view.screenshot("stats-narrow-dark-end");
+      assert.deepEqual(view.errors, []);
+    } finally {
+      await view.close();
+    }
+  });
+
   test("a new goal moves the statistics and the Today page", async () => {
     const view = await openStats({ reducedMotion: "reduce" });
     const { page } = view;
