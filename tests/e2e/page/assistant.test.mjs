@@ -1,0 +1,105 @@
+// The assistant in a real browser, in both themes: the gateway is set up through the form against
+// the chat-gateway stand-in on 127.0.0.1, and a reply streams in piece by piece.
+import { after, before, describe, test } from "node:test";
+import assert from "node:assert/strict";
+import { startHarness } from "../lib/page-harness.mjs";
+import { startGatewayStandIn } from "../../stand-ins/gateway.mjs";
+
+const morning = Date.parse("2025-03-12T10:50:00+01:00");
+const token = "e2e-gateway-token-5f1c";
+
+let harness;
+let gateway;
+before(async () => {
+  gateway = await startGatewayStandIn({ token });
+  gateway.setModels(["openclaw/default", "openclaw/coach", "openclaw/planner"]);
+  harness = await startHarness();
+});
+after(async () => {
+  await harness?.close();
+  await gateway?.close();
+});
+
+const text = (locator) => locator.evaluate((el) => el.textContent.replace(/\s+/g, " ").trim());
+
+describe("assistant", () => {
+  for (const colorScheme of ["light", "dark"]) {
+    test(`sets up the gateway and streams a reply (${colorScheme})`, async () => {
+      const view = await harness.openPage({ colorScheme, clock: { time: morning, fixed: true } });
+      const { page } = view;
+      try {
+        await page.locator(".today .dial svg").waitFor();
+        await page.getByRole("button", { name: "打开助手" }).click();
+        const panel = page.getByRole("dialog", { name: "助手" });
+        await panel.waitFor();
+        assert.equal(await panel.getByRole("button", { name: "连接设置" }).count(), 0);
+
+        const save = panel.getByRole("button", { name: "保存" });
+        assert.equal(await save.isDisabled(), true);
+        await panel.getByLabel("网关地址").fill(`${gateway.url}/v1/`);
+        await panel.getByLabel("网关令牌").fill(token);
+        await panel.getByRole("button", { name: "测试连接" }).click();
+        await panel
+          .getByText("已连接 · 可用：openclaw/default、openclaw/coach、openclaw/planner")
+          .waitFor();
+        await panel.getByLabel("智能体").selectOption("openclaw/coach");
+        await view.screenshot(`assistant-setup-${colorScheme}`);
+        await save.click();
+
+        const field = panel.getByPlaceholder("说点什么，回车发送");
+        await field.waitFor();
+        // Saving runs no check: the link is unknown until the next open or send.
+        assert.equal(await text(panel.locator(".assist-sub")), "OpenClaw");
+        await view.screenshot(`assistant-empty-${colorScheme}`);
+
+        const live = gateway.streamNext();
+        await field.fill("帮我排一下明天");
+        await field.press("Enter");
+        await live.reached;
+        await panel.getByLabel("正在回复").waitFor();
+        assert.equal(await text(panel.locator(".assist-send")), "■");
+
+        const reply = panel.locator(".assist-msg.is-assistant").last();
+        const pieces = ["好的，", "明天上午 9:00 复习高数，", "下午 3:00 做 KSP 第二周。"];
+        let shown = "";
+        for (const [index, piece] of pieces.entries()) {
+          live.send(piece);
+          shown += piece;
+          await page.waitForFunction(
+            (expected) =>
+              [...document.querySelectorAll(".assist-msg.is-assistant")].at(-1)?.textContent ===
+              expected,
+            shown,
+          );
+          if (index === 1) await view.screenshot(`assistant-streaming-${colorScheme}`);
+        }
+        live.end();
+        await panel.getByRole("button", { name: "发送" }).waitFor();
+        assert.equal(await text(reply), pieces.join(""));
+        assert.equal(await text(panel.locator(".assist-msg.is-user")), "帮我排一下明天");
+        assert.equal(await text(panel.locator(".assist-sub")), "● 已连接 OpenClaw");
+        await view.screenshot(`assistant-reply-${colorScheme}`);
+
+        const chat = gateway.requests({ method: "POST", path: "/v1/chat/completions" }).at(-1);
+        assert.equal(chat.headers.authorization, `Bearer ${token}`);
+        const body = JSON.parse(chat.body);
+        assert.equal(body.model, "openclaw/coach");
+        assert.equal(body.stream, true);
+        assert.match(body.user, /^tavrel:[\w-]+$/);
+
+        const stored = await page.evaluate(() => ({ ...localStorage }));
+        assert.ok(!JSON.stringify(stored).includes(token), "the token is not in local storage");
+        const assistant = JSON.parse(stored["tavrel.assistant"]);
+        assert.deepEqual(assistant.config, { url: gateway.url, agent: "openclaw/coach" });
+        assert.equal(assistant.messages.length, 2);
+        assert.equal(`tavrel:${assistant.conversation}`, body.user);
+
+        await field.press("Escape");
+        await page.getByRole("button", { name: "打开助手" }).waitFor();
+        assert.deepEqual(view.errors, []);
+      } finally {
+        await view.close();
+      }
+    });
+  }
+});
