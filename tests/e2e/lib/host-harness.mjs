@@ -230,6 +230,11 @@ export async function startHost(options = {}) {
       return request(base, "GET", `${s}/url`);
     },
 
+    /** Any other WebDriver command on this session, e.g. ("POST", "/frame", { id }). */
+    async send(method, route, body) {
+      return request(base, method, `${s}${route}`, body);
+    },
+
     /** Ends the session (the program closes with its window) and the driver. */
     async close() {
       if (closed) return;

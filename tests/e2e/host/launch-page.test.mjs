@@ -1,0 +1,194 @@
+// The built-in launch page in the real window: served from the program's own
+// launch folder on the tvlaunch scheme, embedded by a launch-mode focus
+// session that runs from the checklist through lift-off to the keepsake, and
+// credits one session to the planner.
+import assert from "node:assert/strict";
+import { readFileSync } from "node:fs";
+import path from "node:path";
+import { after, before, describe, test } from "node:test";
+import { buildDir, startHost } from "../lib/host-harness.mjs";
+
+const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+
+// A focus item of half a minute that is on now.
+function plannerDocument(now) {
+  return {
+    version: 1,
+    subjects: [{ id: "en", name: "英语", color: "#FF9F0A", kind: "course", order: 0 }],
+    items: [
+      {
+        id: "launch-item",
+        title: "背单词 Unit 3",
+        note: "",
+        start: now - 5_000,
+        duration: 0.5,
+        kind: "focus",
+        done: false,
+        subjectId: "en",
+      },
+    ],
+    sessions: [],
+    quizzes: [],
+    ideas: [],
+    terms: [],
+    slots: [],
+    settings: { goal: 240, bedtime: 1410, wake: 450 },
+  };
+}
+
+describe("the built-in launch page", () => {
+  let host;
+
+  before(async () => {
+    host = await startHost();
+    await host.waitForPage();
+  });
+  after(async () => {
+    await host?.close();
+  });
+
+  /** Runs `fn` inside the launch page's frame, then returns to the planner. */
+  async function inLaunchPage(fn, ...args) {
+    const frame = await host.send("POST", "/element", {
+      using: "css selector",
+      value: "iframe.launch-frame",
+    });
+    await host.send("POST", "/frame", { id: frame });
+    try {
+      return await host.execute(fn, ...args);
+    } finally {
+      await host.send("POST", "/frame/parent", {});
+    }
+  }
+
+  test("is served from the program's launch folder", async () => {
+    const shipped = JSON.parse(readFileSync(path.join(buildDir, "launch", "bundle.json"), "utf8"));
+    assert.equal(shipped.protocol, 1);
+    const served = await host.execute(async () => {
+      const response = await fetch("tvlaunch://localhost/bundle.json", { cache: "no-store" });
+      return { status: response.status, body: await response.json() };
+    });
+    assert.deepEqual(served, { status: 200, body: shipped });
+    const status = (await host.invoke("launch_status")).value;
+    assert.equal(status.active, shipped.version);
+    assert.equal(status.builtin, shipped.version);
+  });
+
+  test("runs a launch-mode session to its keepsake and credits it once", async () => {
+    const now = await host.execute(() => Date.now());
+    await host.execute((doc) => {
+      localStorage.setItem("tavrel.data.v1", JSON.stringify(doc));
+      localStorage.setItem("tavrel.focusMode", "launch");
+      location.reload();
+    }, plannerDocument(now));
+    await sleep(300);
+    await host.waitForPage();
+
+    await host.waitFor(
+      () => {
+        const start = [...document.querySelectorAll(".now-card button")].find((b) =>
+          b.textContent.includes("开始专注 0.5 分钟"),
+        );
+        start?.click();
+        return Boolean(start);
+      },
+      { what: "the start button" },
+    );
+    // The launch card is available once bundle.json has been read.
+    await host.waitFor(
+      () => {
+        const go = document.querySelector(".picker-go");
+        return go && !go.disabled && go.textContent.includes("进入发射台");
+      },
+      { what: "the launch mode to become available" },
+    );
+    await host.execute(() => document.querySelector(".picker-go").click());
+
+    // The launch page loads in its frame with the session's address.
+    const address = await host.waitFor(
+      () => document.querySelector("iframe.launch-frame")?.getAttribute("src"),
+      { what: "the launch frame" },
+    );
+    assert.match(address, /^tvlaunch:\/\/localhost\/index\.html\?embed=1&min=0\.5&title=/);
+    assert.match(address, /&color=FF9F0A&seed=launch-item&top=64$/);
+    const pre = await inLaunchPage(async () => {
+      for (let i = 0; i < 100 && document.getElementById("pre")?.hidden !== false; i++) {
+        await new Promise((resolve) => setTimeout(resolve, 100));
+      }
+      return {
+        title: document.getElementById("mission-title")?.textContent,
+        meta: document.getElementById("mission-meta")?.textContent,
+        top: getComputedStyle(document.documentElement).getPropertyValue("--top").trim(),
+      };
+    });
+    assert.deepEqual(pre, {
+      title: "背单词 Unit 3",
+      meta: "英语 · 0.5 分钟 · 载荷 1 颗卫星",
+      top: "64px",
+    });
+    await sleep(700); // let the card settle in
+    await host.screenshot("launch-page-checklist");
+
+    await inLaunchPage(() => {
+      document.querySelectorAll(".check").forEach((b) => b.click());
+      document.getElementById("go").click();
+    });
+    await sleep(2500);
+    await host.screenshot("launch-page-countdown");
+
+    // Lift-off starts the run; the planner shows the countdown over the page.
+    await host.waitFor(() => document.querySelector(".focus.mode-launch.stage-run"), {
+      timeoutMs: 10_000,
+      what: "lift-off",
+    });
+    await sleep(4000);
+    await host.screenshot("launch-page-flight");
+    assert.equal(await host.execute(() => document.querySelector(".launch-broken")), null);
+
+    // The half minute runs out: the keepsake, and then the page's report on it.
+    await host.waitFor(() => document.querySelector(".focus.stage-done .launch-card"), {
+      timeoutMs: 40_000,
+      what: "the keepsake",
+    });
+    const card = await host.waitFor(
+      () => {
+        const small = document.querySelector(".launch-card-body small")?.textContent ?? "";
+        if (!small.includes("·")) return null;
+        return {
+          small,
+          headline: document.querySelector(".launch-card-body strong")?.textContent,
+          rows: [...document.querySelectorAll(".launch-card-body dd")].map((d) => d.textContent),
+          patch: document.querySelector("img.launch-card-patch")?.getAttribute("src")?.slice(0, 22),
+          line: document.querySelector(".keepsake-line")?.textContent,
+        };
+      },
+      { what: "the launch page's report" },
+    );
+    assert.match(card.small, /^TAVREL · TV-\d{3}$/);
+    assert.equal(card.headline, "载荷已部署");
+    assert.deepEqual(card.rows, ["1 分钟", "1 / 1 颗", "1 圈", "两级均已回收"]);
+    assert.equal(card.patch, "data:image/png;base64,");
+    assert.match(card.line, /^\d\d:\d\d 点火，\d\d:\d\d 任务完成，专注 1 分钟。$/);
+    await sleep(2500); // the card's entrance, and the frame behind it settling
+    await host.screenshot("launch-page-keepsake");
+
+    const stored = await host.execute(() => JSON.parse(localStorage.getItem("tavrel.data.v1")));
+    assert.equal(stored.sessions.length, 1);
+    const [session] = stored.sessions;
+    assert.equal(session.itemId, "launch-item");
+    assert.equal(session.end - session.start, 30_000);
+    assert.equal(stored.items[0].done, true);
+    assert.equal(await host.execute(() => localStorage.getItem("tavrel.focusMode")), "launch");
+
+    await host.execute(() =>
+      [...document.querySelectorAll(".focus-done button")]
+        .find((b) => b.textContent.includes("收下，回到今天"))
+        .click(),
+    );
+    await host.waitFor(() => !document.querySelector(".focus"), { what: "the overlay to close" });
+    const after = await host.execute(() => JSON.parse(localStorage.getItem("tavrel.data.v1")));
+    assert.equal(after.sessions.length, 1);
+    const status = (await host.invoke("launch_status")).value;
+    assert.equal(status.enabled, true, "the built-in page said ready: nothing was rolled back");
+  });
+});
