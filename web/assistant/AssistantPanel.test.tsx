@@ -1,6 +1,6 @@
 // The panel against the gateway stand-in on 127.0.0.1: setup form, chat, stop and retry.
 import { act, fireEvent, render, screen, waitFor } from "@testing-library/react";
-import { afterAll, beforeAll, beforeEach, describe, expect, test, vi } from "vitest";
+import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, test, vi } from "vitest";
 import { startGatewayStandIn, type GatewayStandIn } from "../../tests/stand-ins/gateway.mjs";
 
 let gateway: GatewayStandIn;
@@ -13,6 +13,20 @@ beforeEach(() => {
   (globalThis as { IS_REACT_ACT_ENVIRONMENT?: boolean }).IS_REACT_ACT_ENVIRONMENT = false;
   gateway.setModels(["openclaw/default"]);
   gateway.setReply(["好的"]);
+});
+
+// The page of the running test: its replies and checks end before the next page opens, so that
+// none of them writes into the next test's storage.
+let current: typeof import("./store") | null = null;
+afterEach(async () => {
+  const store = current;
+  current = null;
+  if (!store) return;
+  store.stopReply();
+  await vi.waitFor(() => {
+    const { sending, link } = store.getAssistant();
+    expect(sending || link.s === "checking").toBe(false);
+  });
 });
 
 function linkCode(value: unknown): string {
@@ -39,6 +53,7 @@ async function openPanel({ connected = false } = {}) {
   if (connected) await secrets.setSecret(secrets.secretNames.gatewayToken, gateway.token);
   const store = await import("./store");
   await store.assistantReady();
+  current = store;
   const { AssistantPanel } = await import("./AssistantPanel");
   const view = render(<AssistantPanel hidden={false} />);
   fireEvent.click(screen.getByRole("button", { name: "打开助手" }));
