@@ -1,23 +1,72 @@
 // Start-up benchmark: the host (build/tavrel-test under WebKitWebDriver)
 // against Debian's chromium in app mode on the same built page served on
-// 127.0.0.1 with a fresh profile. For each: the time from starting the
-// program to the page's first contentful paint (read from the page's paint
-// timing, so polling adds nothing), and the resident memory of the program's
-// whole process tree 5 s after start. Prints medians over a few runs.
-import { mkdtempSync, readFileSync, readdirSync } from "node:fs";
+// 127.0.0.1 with a fresh profile, both on the same display.
+//
+// Both programs are started through the same tiny launcher, which notes the
+// time and its process id and then execs the program, so "start" is the
+// program's own exec on both sides (not the driver's or Playwright's set-up).
+// For each: the time from that start to the page's first contentful paint,
+// read from the page's paint timing (so polling adds nothing), and the memory
+// of the program's whole process tree 5 s after its start; PSS is the fair
+// sum, since the processes share most of their pages. One warm-up run of each
+// is left out, so both sides meet a warm file cache; every run gets a fresh
+// data folder or profile. Chromium gets only the switches a user would need
+// (a fresh profile, the window size, a debugging port to read the timing);
+// as root it cannot run its sandbox, so the host is then also measured with
+// WebKit's sandbox off, for comparison only.
+import { spawn } from "node:child_process";
+import {
+  chmodSync,
+  existsSync,
+  mkdtempSync,
+  readFileSync,
+  readdirSync,
+  writeFileSync,
+} from "node:fs";
 import { readFile } from "node:fs/promises";
 import { createServer } from "node:http";
-import { tmpdir } from "node:os";
+import { loadavg, tmpdir } from "node:os";
 import path from "node:path";
 import { chromium } from "playwright-core";
-import { buildDir, startHost } from "../tests/e2e/lib/host-harness.mjs";
+import { buildDir, freshDataDir, hostBinary, startHost } from "../tests/e2e/lib/host-harness.mjs";
 
 const runs = Number(process.env.TAVREL_BENCH_RUNS ?? 3);
 const settleMs = 5000;
+const asRoot = process.getuid?.() === 0;
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
+const scratch = mkdtempSync(path.join(tmpdir(), "tavrel-bench-"));
 
-// ---- process trees -----------------------------------------------------------
+// ---- the launcher ------------------------------------------------------------------
+let launchers = 0;
+/** A script that writes "<epoch seconds> <pid>" to a file and execs PROGRAM. */
+function launcher(program) {
+  const n = ++launchers;
+  const script = path.join(scratch, `launch-${n}.sh`);
+  const stamp = path.join(scratch, `launch-${n}.stamp`);
+  writeFileSync(
+    script,
+    `#!/bin/bash\nprintf '%s %s\\n' "$EPOCHREALTIME" "$$" > '${stamp}'\nexec '${program}' "$@"\n`,
+  );
+  chmodSync(script, 0o755);
+  return {
+    script,
+    read() {
+      const [seconds, pid] = readFileSync(stamp, "utf8").trim().split(" ");
+      return { startedMs: Number(seconds.replace(",", ".")) * 1000, pid: Number(pid) };
+    },
+  };
+}
+
+async function waitForFile(file, timeoutMs = 15_000) {
+  const deadline = Date.now() + timeoutMs;
+  while (!existsSync(file)) {
+    if (Date.now() > deadline) throw new Error(`timed out waiting for ${file}`);
+    await sleep(5);
+  }
+}
+
+// ---- process trees -------------------------------------------------------------------
 function processTable() {
   const table = [];
   for (const name of readdirSync("/proc")) {
@@ -34,9 +83,10 @@ function processTable() {
   return table;
 }
 
-function descendants(root) {
+/** ROOT and everything below it. */
+function processTree(root) {
   const table = processTable();
-  const out = [];
+  const out = table.filter((p) => p.pid === root);
   const queue = [root];
   while (queue.length) {
     const pid = queue.shift();
@@ -70,10 +120,15 @@ function treeMemory(processes) {
   return { rssMiB: rss / 1024, pssMiB: pss / 1024, processes: processes.length };
 }
 
-// ---- the host ------------------------------------------------------------------
-async function measureHost() {
-  const started = Date.now();
-  const host = await startHost();
+async function settleAndMeasure(startedMs, pid) {
+  await sleep(Math.max(0, startedMs + settleMs - Date.now()));
+  return treeMemory(processTree(pid));
+}
+
+// ---- the host --------------------------------------------------------------------------
+async function measureHost(env = {}) {
+  const launch = launcher(hostBinary);
+  const host = await startHost({ binary: launch.script, env });
   try {
     const paint = await host.waitFor(
       () => {
@@ -82,19 +137,14 @@ async function measureHost() {
       },
       { what: "the first contentful paint" },
     );
-    await sleep(Math.max(0, started + settleMs - Date.now()));
-    // The driver started the program: its children minus the driver itself.
-    const driverPid = processTable().find(
-      (p) => p.ppid === process.pid && p.comm.startsWith("WebKitWebDrive"),
-    )?.pid;
-    const tree = driverPid ? descendants(driverPid) : [];
-    return { paintMs: paint - started, ...treeMemory(tree) };
+    const { startedMs, pid } = launch.read();
+    return { paintMs: paint - startedMs, ...(await settleAndMeasure(startedMs, pid)) };
   } finally {
     await host.close();
   }
 }
 
-// ---- chromium in app mode --------------------------------------------------------
+// ---- chromium in app mode ------------------------------------------------------------------
 async function servePage() {
   const root = path.join(buildDir, "page");
   const types = {
@@ -121,17 +171,30 @@ async function servePage() {
 }
 
 async function measureChromium(url) {
-  const profile = mkdtempSync(path.join(tmpdir(), "tavrel-bench-chromium-"));
-  const before = new Set(descendants(process.pid).map((p) => p.pid));
-  const started = Date.now();
-  const context = await chromium.launchPersistentContext(profile, {
-    executablePath: "/usr/bin/chromium",
-    headless: false,
-    viewport: null,
-    args: [`--app=${url}`, "--window-size=1360,880"],
-  });
+  const profile = freshDataDir("tavrel-bench-chromium-");
+  const launch = launcher("/usr/bin/chromium");
+  const args = [
+    `--user-data-dir=${profile}`,
+    `--app=${url}`,
+    "--window-size=1360,880",
+    "--no-first-run",
+    "--remote-debugging-port=0",
+    "--password-store=basic",
+    ...(asRoot ? ["--no-sandbox"] : []),
+  ];
+  const child = spawn(launch.script, args, { stdio: "ignore" });
+  const exited = new Promise((resolve) => child.once("exit", resolve));
+  let browser;
   try {
-    const page = context.pages()[0] ?? (await context.waitForEvent("page"));
+    const portFile = path.join(profile, "DevToolsActivePort");
+    await waitForFile(portFile);
+    await sleep(20); // the file is written in two lines
+    const port = readFileSync(portFile, "utf8").split("\n")[0].trim();
+    browser = await chromium.connectOverCDP(`http://127.0.0.1:${port}`);
+    const context = browser.contexts()[0];
+    const page =
+      context.pages().find((p) => p.url().startsWith(url)) ??
+      (await context.waitForEvent("page", { predicate: (p) => p.url().startsWith(url) }));
     await page.waitForFunction(
       () => performance.getEntriesByName("first-contentful-paint").length > 0,
     );
@@ -140,44 +203,61 @@ async function measureChromium(url) {
         performance.timeOrigin +
         performance.getEntriesByName("first-contentful-paint")[0].startTime,
     );
-    await sleep(Math.max(0, started + settleMs - Date.now()));
-    const tree = descendants(process.pid).filter((p) => !before.has(p.pid));
-    return { paintMs: paint - started, ...treeMemory(tree) };
+    const { startedMs, pid } = launch.read();
+    return { paintMs: paint - startedMs, ...(await settleAndMeasure(startedMs, pid)) };
   } finally {
-    await context.close();
+    await browser?.close().catch(() => {});
+    child.kill("SIGTERM");
+    const timer = setTimeout(() => child.kill("SIGKILL"), 3000);
+    await exited;
+    clearTimeout(timer);
   }
 }
 
-// ---- run -------------------------------------------------------------------------
+// ---- run -----------------------------------------------------------------------------------
 const server = await servePage();
 const url = `http://127.0.0.1:${server.address().port}/index.html`;
-const results = { host: [], chromium: [] };
+const sides = [
+  { name: "host (tavrel-test)", measure: () => measureHost() },
+  { name: "chromium --app", measure: () => measureChromium(url) },
+];
+if (asRoot)
+  sides.push({
+    name: "host, sandbox off",
+    measure: () => measureHost({ WEBKIT_DISABLE_SANDBOX_THIS_IS_DANGEROUS: "1" }),
+  });
+const results = new Map(sides.map((side) => [side.name, []]));
+const loadBefore = loadavg();
 try {
-  for (let i = 0; i < runs; ++i) {
-    results.host.push(await measureHost());
-    results.chromium.push(await measureChromium(url));
-  }
+  for (const side of sides) await side.measure(); // warm-up, not counted
+  for (let i = 0; i < runs; ++i)
+    for (const side of sides) results.get(side.name).push(await side.measure());
 } finally {
   server.close();
 }
+const loadAfter = loadavg();
 
 const summary = (list) => ({
   paintMs: median(list.map((r) => r.paintMs)),
   rssMiB: median(list.map((r) => r.rssMiB)),
   pssMiB: median(list.map((r) => r.pssMiB)),
   processes: median(list.map((r) => r.processes)),
+  paints: list.map((r) => r.paintMs.toFixed(0)).join(" "),
 });
-const host = summary(results.host);
-const browser = summary(results.chromium);
 const row = (name, s) =>
   `${name.padEnd(22)} ${s.paintMs.toFixed(0).padStart(6)} ms   RSS ${s.rssMiB.toFixed(0).padStart(5)} MiB   PSS ${s.pssMiB
     .toFixed(0)
-    .padStart(5)} MiB   ${s.processes} processes`;
+    .padStart(5)} MiB   ${s.processes} processes   (runs: ${s.paints} ms)`;
 console.log(
-  `start-up to first contentful paint, memory ${settleMs / 1000} s after start (median of ${runs})`,
+  `program start to first contentful paint, memory ${settleMs / 1000} s after start (median of ${runs}; ` +
+    `load average ${loadBefore[0].toFixed(1)} before, ${loadAfter[0].toFixed(1)} after)`,
 );
-console.log(row("host (tavrel-test)", host));
-console.log(row("chromium --app", browser));
+const summaries = new Map([...results].map(([name, list]) => [name, summary(list)]));
+for (const [name, s] of summaries) console.log(row(name, s));
+const host = summaries.get("host (tavrel-test)");
+const browser = summaries.get("chromium --app");
 console.log(
-  `ratio host/chromium:   time ${(host.paintMs / browser.paintMs).toFixed(2)}   RSS ${(host.rssMiB / browser.rssMiB).toFixed(2)}   PSS ${(host.pssMiB / browser.pssMiB).toFixed(2)}`,
+  `ratio host/chromium:   time ${(host.paintMs / browser.paintMs).toFixed(2)}   RSS ${(host.rssMiB / browser.rssMiB).toFixed(2)}   PSS ${(host.pssMiB / browser.pssMiB).toFixed(2)}` +
+    "   (target: time ≤ 0.50, memory < 0.50)",
 );
+if (asRoot) console.log("chromium runs with --no-sandbox here (root); the host keeps its sandbox.");

@@ -12,10 +12,12 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <sstream>
+#include <string_view>
 
 #ifndef TAVREL_AUTOMATION
 #define TAVREL_AUTOMATION 0
@@ -49,6 +51,21 @@ std::vector<std::string> own_arguments() {
         }
     }
     return args;
+}
+
+// Mesa can only rasterise in software when the machine offers no GPU render
+// node (or is told to). WebKit's GPU path then costs more than it gives: the
+// web process spends its time and some 150 MiB in the software GL driver, so
+// such machines get CPU painting, as browsers do there.
+bool software_gl_only() {
+    if (const char* forced = std::getenv("LIBGL_ALWAYS_SOFTWARE");
+        forced && *forced && std::string_view(forced) != "0")
+        return true;
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator("/dev/dri", ec))
+        if (entry.path().filename().string().starts_with("renderD"))
+            return false;
+    return true;
 }
 
 gboolean run_posted(gpointer data) {
@@ -233,6 +250,9 @@ void GtkPlatform::create_window() {
     webkit_settings_set_enable_developer_extras(settings, automation_);
     webkit_settings_set_javascript_can_access_clipboard(settings, TRUE);
     webkit_settings_set_enable_back_forward_navigation_gestures(settings, FALSE);
+    if (software_gl_only())
+        webkit_settings_set_hardware_acceleration_policy(settings,
+                                                         WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
 
     g_signal_connect(view_, "decide-policy", G_CALLBACK(&GtkPlatform::on_decide_policy), this);
     g_signal_connect(view_, "button-press-event", G_CALLBACK(&GtkPlatform::on_button), this);
