@@ -15,7 +15,9 @@
   var totalSec = minutes * 60;
   var title = (query.get("title") || "").trim() || "专注任务";
   var subject = (query.get("subject") || "").trim();
-  var tint = /^[0-9a-fA-F]{6}$/.test(query.get("color") || "") ? "#" + query.get("color") : "#7D7BFF";
+  var tint = /^[0-9a-fA-F]{6}$/.test(query.get("color") || "")
+    ? "#" + query.get("color")
+    : "#7D7BFF";
   var seed = query.get("seed") || title;
   var topPx = Math.max(0, Math.min(400, Number(query.get("top")) || 0));
 
@@ -113,7 +115,8 @@
   document.documentElement.style.setProperty("--top", topPx + "px");
   $("mission-code").textContent = "任务 " + missionCode;
   $("mission-title").textContent = title;
-  $("mission-meta").textContent = (subject ? subject + " · " : "") + fmtNumber(minutes) + " 分钟 · 载荷 " + satCount + " 颗卫星";
+  $("mission-meta").textContent =
+    (subject ? subject + " · " : "") + fmtNumber(minutes) + " 分钟 · 载荷 " + satCount + " 颗卫星";
   document.title = "发射场 · " + title;
 
   function fmtNumber(n) {
@@ -135,7 +138,10 @@
 
   Array.prototype.forEach.call(document.querySelectorAll(".check"), function (button) {
     button.addEventListener("click", function () {
-      button.setAttribute("aria-pressed", button.getAttribute("aria-pressed") === "true" ? "false" : "true");
+      button.setAttribute(
+        "aria-pressed",
+        button.getAttribute("aria-pressed") === "true" ? "false" : "true",
+      );
     });
   });
   $("go").addEventListener("click", startCountdown);
@@ -229,7 +235,13 @@
     $("end-code").textContent = "TAVREL · " + report.code;
     $("end-title").textContent = early ? "任务提前结束" : "载荷已部署";
     $("end-meta").textContent =
-      "卫星 " + report.deployed + " / " + report.sats.length + " 颗 · 绕地 " + report.orbits + " 圈";
+      "卫星 " +
+      report.deployed +
+      " / " +
+      report.sats.length +
+      " 颗 · 绕地 " +
+      report.orbits +
+      " 圈";
   }
 
   // ---- Messages from the planner ---------------------------------------------
@@ -271,7 +283,11 @@
       else if (stage === "flight") toggleLocalPause();
     } else if (event.key === "Escape") {
       post("key", { code: "Escape" });
-    } else if (event.key === "Enter" && stage === "pre" && !(event.target instanceof HTMLButtonElement)) {
+    } else if (
+      event.key === "Enter" &&
+      stage === "pre" &&
+      !(event.target instanceof HTMLButtonElement)
+    ) {
       event.preventDefault();
       startCountdown();
     }
@@ -292,15 +308,22 @@
   // ---- Status strip ------------------------------------------------------------
 
   function phaseText(sec) {
-    if (finishedAt !== null) return early ? ["提前返航", "上面级离轨，返回着陆场"] : ["任务完成", "全部载荷已部署，两级均已回收"];
+    if (finishedAt !== null)
+      return early
+        ? ["提前返航", "上面级离轨，返回着陆场"]
+        : ["任务完成", "全部载荷已部署，两级均已回收"];
     if (sec < separationSec) return ["点火升空", "一级发动机全推力"];
     if (sec < orbitSec) return ["一级分离", sec < boosterHomeSec ? "助推器返场中" : "助推器已着陆"];
     var deployed = deployedBy(sec);
     for (var i = 0; i < deployAt.length; i++) {
-      if (sec >= deployAt[i] && sec < deployAt[i] + Math.min(60, totalSec * 0.03)) return ["部署卫星", sats[i] + " 已释放 · " + (i + 1) + " / " + satCount];
+      if (sec >= deployAt[i] && sec < deployAt[i] + Math.min(60, totalSec * 0.03))
+        return ["部署卫星", sats[i] + " 已释放 · " + (i + 1) + " / " + satCount];
     }
     var lap = orbitsBy(sec) + 1;
-    return ["绕地飞行 · 第 " + Math.min(lap, orbitCount) + " 圈", "已部署 " + deployed + " / " + satCount + " 颗 · " + title];
+    return [
+      "绕地飞行 · 第 " + Math.min(lap, orbitCount) + " 圈",
+      "已部署 " + deployed + " / " + satCount + " 颗 · " + title,
+    ];
   }
 
   var lastHud = "";
@@ -332,12 +355,19 @@
   var sceneRand = seeded(seed + ":sky");
   var stars = [];
   for (var n = 0; n < 220; n++) {
-    stars.push({ x: sceneRand(), y: sceneRand(), r: 0.4 + sceneRand() * 1.1, a: 0.25 + sceneRand() * 0.6, p: sceneRand() * 6.28 });
+    stars.push({
+      x: sceneRand(),
+      y: sceneRand(),
+      r: 0.4 + sceneRand() * 1.1,
+      a: 0.25 + sceneRand() * 0.6,
+      p: sceneRand() * 6.28,
+    });
   }
   var hills = [];
   for (var hI = 0; hI <= 12; hI++) hills.push(0.35 + sceneRand() * 0.65);
   var lights = [];
-  for (var lI = 0; lI < 90; lI++) lights.push({ x: sceneRand(), d: sceneRand(), a: 0.3 + sceneRand() * 0.7 });
+  for (var lI = 0; lI < 90; lI++)
+    lights.push({ x: sceneRand(), d: sceneRand(), a: 0.3 + sceneRand() * 0.7 });
 
   function resize() {
     dpr = Math.min(2, window.devicePixelRatio || 1);
@@ -354,14 +384,23 @@
     return a + (b - a) * t;
   }
   function rgb(c1, c2, t) {
-    return "rgb(" + Math.round(mix(c1[0], c2[0], t)) + "," + Math.round(mix(c1[1], c2[1], t)) + "," + Math.round(mix(c1[2], c2[2], t)) + ")";
+    return (
+      "rgb(" +
+      Math.round(mix(c1[0], c2[0], t)) +
+      "," +
+      Math.round(mix(c1[1], c2[1], t)) +
+      "," +
+      Math.round(mix(c1[2], c2[2], t)) +
+      ")"
+    );
   }
 
   function draw(now) {
     var animate = !reduced.matches && visible && !paused() && finishedAt === null;
     var wall = animate ? now / 1000 : 0;
     var sec = stage === "flight" || stage === "end" ? elapsed(now) : 0;
-    var counting = stage === "count" ? clamp((Date.now() - countFrom) / 1000 / COUNTDOWN_S, 0, 1) : 0;
+    var counting =
+      stage === "count" ? clamp((Date.now() - countFrom) / 1000 / COUNTDOWN_S, 0, 1) : 0;
     var rise = stage === "flight" || stage === "end" ? smooth(0, ascentSec, sec) : 0;
     var space = smooth(0.15, 0.85, rise);
 
@@ -404,8 +443,13 @@
     var tilt = smooth(0.25, 1, rise) * 1.25;
     var inOrbit = sec >= orbitSec;
     var bob = animate && inOrbit ? Math.sin(wall * 0.6) * 3 : 0;
-    var burning = (stage === "count" && counting > 0.7) || (stage === "flight" && finishedAt === null && sec < ascentSec);
-    var thrust = stage === "count" ? smooth(0.7, 1, counting) * 0.5 : 1 - smooth(ascentSec * 0.85, ascentSec, sec) * 0.8;
+    var burning =
+      (stage === "count" && counting > 0.7) ||
+      (stage === "flight" && finishedAt === null && sec < ascentSec);
+    var thrust =
+      stage === "count"
+        ? smooth(0.7, 1, counting) * 0.5
+        : 1 - smooth(ascentSec * 0.85, ascentSec, sec) * 0.8;
 
     // Exhaust trail during the climb.
     if (stage === "flight" && sec < ascentSec * 1.3 && rise > 0) {
@@ -450,7 +494,14 @@
     }
 
     // Vignette keeps the edges calm under the planner's bar and the strip.
-    var vig = ctx.createRadialGradient(W / 2, H / 2, Math.min(W, H) * 0.3, W / 2, H / 2, Math.max(W, H) * 0.75);
+    var vig = ctx.createRadialGradient(
+      W / 2,
+      H / 2,
+      Math.min(W, H) * 0.3,
+      W / 2,
+      H / 2,
+      Math.max(W, H) * 0.75,
+    );
     vig.addColorStop(0, "rgba(0,0,0,0)");
     vig.addColorStop(1, "rgba(0,0,0,0.45)");
     ctx.fillStyle = vig;
@@ -502,7 +553,10 @@
     ctx.lineWidth = 3;
     ctx.beginPath();
     ctx.moveTo(tx + size * 0.05, padTop - th * 0.78);
-    ctx.lineTo(tx + size * 0.05 + size * mix(0.16, 0.07, armOpen), padTop - th * mix(0.78, 0.86, armOpen));
+    ctx.lineTo(
+      tx + size * 0.05 + size * mix(0.16, 0.07, armOpen),
+      padTop - th * mix(0.78, 0.86, armOpen),
+    );
     ctx.stroke();
     // Beacon at the top.
     var beacon = wall ? 0.4 + 0.6 * Math.max(0, Math.sin(wall * 2.2)) : 0.8;
@@ -516,10 +570,17 @@
       var v = stage === "count" ? smooth(0.4, 1, counting) : 1 - smooth(0, ascentSec, sec);
       for (var p = 0; p < 9; p++) {
         var spread = (p - 4) / 4;
-        var r = size * (0.12 + 0.05 * Math.abs(spread)) * (1 + v * 0.6) + (wall ? Math.sin(wall * 1.7 + p) * 3 : 0);
-        ctx.fillStyle = "rgba(220,228,240," + 0.1 * v + ")";
+        var r =
+          size * (0.12 + 0.05 * Math.abs(spread)) * (1 + v * 0.6) +
+          (wall ? Math.sin(wall * 1.7 + p) * 3 : 0);
+        var px = padX + spread * size * 0.45 * (0.6 + v);
+        var py = padTop - r * 0.3;
+        var puff = ctx.createRadialGradient(px, py, 0, px, py, r);
+        puff.addColorStop(0, "rgba(226,232,242," + 0.22 * v + ")");
+        puff.addColorStop(1, "rgba(226,232,242,0)");
+        ctx.fillStyle = puff;
         ctx.beginPath();
-        ctx.arc(padX + spread * size * 0.45 * (0.6 + v), padTop - r * 0.3, r, 0, 6.283);
+        ctx.arc(px, py, r, 0, 6.283);
         ctx.fill();
       }
     }
@@ -791,7 +852,8 @@
   }
   function schedule() {
     if (raf || !visible) return;
-    var moving = !reduced.matches && !paused() && (finishedAt === null || Date.now() - finishedAt < 1500);
+    var moving =
+      !reduced.matches && !paused() && (finishedAt === null || Date.now() - finishedAt < 1500);
     if (moving) raf = window.requestAnimationFrame(frame);
   }
   function wake() {
