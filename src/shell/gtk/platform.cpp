@@ -55,8 +55,9 @@ std::vector<std::string> own_arguments() {
 
 // Mesa can only rasterise in software when the machine offers no GPU render
 // node (or is told to). WebKit's GPU path then costs more than it gives: the
-// web process spends its time and some 150 MiB in the software GL driver, so
-// such machines get CPU painting, as browsers do there.
+// software GL driver keeps every core busy for seconds after start and holds
+// some 150 MiB in the web process, so such machines get CPU painting, as
+// browsers do there.
 bool software_gl_only() {
     if (const char* forced = std::getenv("LIBGL_ALWAYS_SOFTWARE");
         forced && *forced && std::string_view(forced) != "0")
@@ -155,6 +156,7 @@ class GtkPlatform final : public Platform {
     GtkWidget* window_ = nullptr; // owned by GTK's toplevel list until destroyed
     WebKitWebView* view_ = nullptr;
     bool automation_ = false;
+    bool software_gl_ = false;
     bool quitting_ = false;
     bool restarting_ = false;
     int exit_code_ = 0;
@@ -167,6 +169,12 @@ class GtkPlatform final : public Platform {
 };
 
 std::string GtkPlatform::init() {
+    // Before WebKit starts: the per-view policy below alone still lets the web
+    // context load and set up the GL driver (some 100 ms on the main thread);
+    // WebKit's own switch skips that too. A value the user set wins.
+    software_gl_ = software_gl_only();
+    if (software_gl_)
+        g_setenv("WEBKIT_DISABLE_COMPOSITING_MODE", "1", FALSE);
     if (!gtk_init_check(nullptr, nullptr))
         return "failed to initialize GTK: cannot open the display";
 
@@ -250,7 +258,7 @@ void GtkPlatform::create_window() {
     webkit_settings_set_enable_developer_extras(settings, automation_);
     webkit_settings_set_javascript_can_access_clipboard(settings, TRUE);
     webkit_settings_set_enable_back_forward_navigation_gestures(settings, FALSE);
-    if (software_gl_only())
+    if (software_gl_)
         webkit_settings_set_hardware_acceleration_policy(settings,
                                                          WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
 
