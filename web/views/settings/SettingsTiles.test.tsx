@@ -134,6 +134,13 @@ describe("sleep tile", () => {
       ],
       hours: "睡 7.8 小时",
     },
+    {
+      name: "1.15 hours round up",
+      bedtime: 0,
+      wake: 69,
+      fills: [["0.00", "4.79"]],
+      hours: "睡 1.2 小时",
+    },
   ])("$name", ({ bedtime, wake, fills: expected, hours }) => {
     const { container } = render(<SleepBar bedtime={bedtime} wake={wake} />);
     expect(fills(container)).toEqual(expected);
@@ -145,6 +152,21 @@ describe("sleep tile", () => {
       "18",
       "24",
     ]);
+  });
+
+  test("both times at midnight fill the whole day, and the bar redraws from there", () => {
+    const warn = vi.spyOn(console, "error").mockImplementation(() => {});
+    const { container, rerender } = render(<SleepBar bedtime={0} wake={0} />);
+    expect(fills(container)).toEqual([
+      ["0.00", "100.00"],
+      ["0.00", "0.00"],
+    ]);
+    expect(text(container.querySelector(".sleepbar-hours"))).toBe("睡 24 小时");
+    rerender(<SleepBar bedtime={0} wake={450} />);
+    expect(fills(container)).toEqual([["0.00", "31.25"]]);
+    // React reports clashing keys of the two fills here.
+    expect(warn).not.toHaveBeenCalled();
+    warn.mockRestore();
   });
 
   test("the time fields store every edit, and an empty one stores midnight", () => {

@@ -1,4 +1,5 @@
-import { formatOneDecimal, sleepHours } from "./settings";
+import { formatOneDecimal } from "../week/calendar";
+import { sleepHours } from "./settings";
 
 const dayMinutes = 1440;
 const scale = ["0", "6", "12", "18", "24"];
@@ -18,9 +19,10 @@ export function SleepBar({ bedtime, wake }: { bedtime: number; wake: number }) {
   return (
     <div className="sleepbar">
       <div className="sleepbar-track">
-        {fills.map(([from, to]) => (
+        {fills.map(([from, to], index) => (
           <div
-            key={from}
+            // Both fills start at 0 when both times are midnight.
+            key={index}
             className="sleepbar-fill"
             style={{ left: at(from), width: at(to - from) }}
           />

@@ -19,8 +19,3 @@ export function sleepHours(bedtime: number, wake: number): number {
   const h = (wake - bedtime) / 60;
   return h <= 0 ? h + 24 : h;
 }
-
-/** Rounded to one decimal, without a trailing zero: 8, 7.8. */
-export function formatOneDecimal(value: number): string {
-  return String(Math.round(value * 10) / 10);
-}

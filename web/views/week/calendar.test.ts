@@ -172,6 +172,16 @@ describe("week figures", () => {
       focusHours: "0",
     });
   });
+
+  test.each([
+    [69, "1.2"],
+    [63, "1.1"],
+    [150, "2.5"],
+    [120, "2"],
+  ])("%i planned minutes read %s hours", (minutes, hours) => {
+    const data = { ...emptyData(), items: [item("10:00", minutes)] };
+    expect(weekFigures(data, week).focusHours).toBe(hours);
+  });
 });
 
 describe("block look", () => {

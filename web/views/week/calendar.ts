@@ -60,7 +60,8 @@ export function termOfWeek(terms: readonly Term[], week: WeekSpan): Term | undef
 
 /** A number rounded to one decimal, without a trailing zero. */
 export function formatOneDecimal(value: number): string {
-  return String(Math.round(value * 10) / 10);
+  // Snap away binary noise first: 69 minutes are 1.15 hours, and 1.15 * 10 is 11.4999…
+  return String(Math.round(Number((value * 10).toPrecision(12))) / 10);
 }
 
 export interface WeekFigures {
