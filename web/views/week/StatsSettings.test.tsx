@@ -1,26 +1,14 @@
 import { act, fireEvent, render, screen, within } from "@testing-library/react";
 import { afterEach, beforeEach, describe, expect, test, vi, type Mock } from "vitest";
-import { emptyData, replaceData, type PlannerData, type Session } from "../../planner";
+import { replaceData, type PlannerData } from "../../planner";
 import { UIContext, type UIContext as UIContextValue } from "../../ui/ui-context";
 import { StatsSettings } from "./StatsSettings";
+import { at, doc, now, session } from "./test-fixtures";
 
 // The hosted panels belong to their own views and have their own tests.
 vi.mock("../settings/SyncPanel", () => ({ SyncPanel: () => null }));
 vi.mock("./TermList", () => ({ TermList: () => null }));
 
-const at = (clock: string, day = "2025-03-12") => new Date(`${day}T${clock}:00`).getTime();
-const now = at("10:00");
-
-let serial = 0;
-const session = (start: number, minutes: number, subjectId: string | null = null): Session => ({
-  id: `s${++serial}`,
-  title: "练习",
-  start,
-  end: start + minutes * 60_000,
-  subjectId,
-  itemId: null,
-});
-const doc = (over: Partial<PlannerData> = {}): PlannerData => ({ ...emptyData(), ...over });
 const text = (el: Element | null | undefined) => el?.textContent?.replace(/\s+/g, " ").trim();
 
 let openEditor: Mock<UIContextValue["openEditor"]>;

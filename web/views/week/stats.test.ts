@@ -1,20 +1,8 @@
 import { describe, expect, test } from "vitest";
-import { emptyData, type Item, type PlannerData, type Quiz, type Session } from "../../planner";
+import { emptyData, type Item, type Quiz } from "../../planner";
 import { barHeight, donutArcs, weekPercent, weekStats } from "./stats";
+import { at, doc, now, session } from "./test-fixtures";
 
-/** Local wall-clock time in Berlin as epoch ms (default Wednesday 2025-03-12). */
-const at = (clock: string, day = "2025-03-12") => new Date(`${day}T${clock}:00`).getTime();
-const now = at("10:00");
-
-let serial = 0;
-const session = (start: number, minutes: number, subjectId: string | null = null): Session => ({
-  id: `s${++serial}`,
-  title: "练习",
-  start,
-  end: start + minutes * 60_000,
-  subjectId,
-  itemId: null,
-});
 const item = (id: string, start: number, done = false): Item => ({
   id,
   title: id,
@@ -32,7 +20,6 @@ const quiz = (id: string, date: number): Quiz => ({
   readiness: 0.5,
   subjectId: null,
 });
-const doc = (over: Partial<PlannerData>): PlannerData => ({ ...emptyData(), ...over });
 
 describe("weekStats", () => {
   test("an empty week against the default goal", () => {
