@@ -34,7 +34,7 @@ function linkCode(value: unknown): string {
   return `tavrel-openclaw:1:${text.replace(/\+/g, "-").replace(/\//g, "_").replace(/=+$/, "")}`;
 }
 
-async function openPanel({ connected = false } = {}) {
+async function openPanel({ connected = false, refuseSecrets = false } = {}) {
   localStorage.clear();
   if (connected) {
     const config = { url: gateway.url, agent: "openclaw/default" };
@@ -49,6 +49,13 @@ async function openPanel({ connected = false } = {}) {
     syncNow: () => Promise.resolve(),
     useSyncStatus: () => ({ phase: "off", error: null, lastSync: null }),
   }));
+  vi.doUnmock("../shell/secrets");
+  if (refuseSecrets) {
+    vi.doMock("../shell/secrets", async (importOriginal) => ({
+      ...(await importOriginal<typeof import("../shell/secrets")>()),
+      setSecret: () => Promise.reject(new Error("keyring locked")),
+    }));
+  }
   const secrets = await import("../shell/secrets");
   if (connected) await secrets.setSecret(secrets.secretNames.gatewayToken, gateway.token);
   const store = await import("./store");
@@ -111,6 +118,20 @@ describe("setup form", () => {
     fireEvent.click(button("测试连接"));
     const warning = await screen.findByText("OpenClaw 拒绝了令牌：检查网关令牌是否正确");
     expect(warning.className).toBe("assist-warn");
+  });
+
+  test("a first save whose token protected storage refuses stays on the form and says so", async () => {
+    const page = await openPanel({ refuseSecrets: true });
+    fireEvent.change(field("网关地址"), { target: { value: gateway.url } });
+    fireEvent.change(field("网关令牌"), { target: { value: gateway.token } });
+    fireEvent.click(button("保存"));
+    const warning = await screen.findByText(
+      "令牌没能存进系统的安全存储：这次能用，下次打开要重新填写",
+    );
+    expect(warning.className).toBe("assist-warn");
+    expect(page.getAssistant().config?.token).toBe(gateway.token);
+    fireEvent.click(button("连接设置"));
+    expect(screen.getByPlaceholderText("说点什么，回车发送")).toBeTruthy();
   });
 
   test("saving shows the chat; disconnecting keeps the form", async () => {

@@ -83,7 +83,11 @@ export function AssistantPanel({ hidden }: { hidden: boolean }) {
         </button>
       </header>
       {showForm ? (
-        <GatewaySetupForm config={config} onDone={() => setSettings(false)} />
+        <GatewaySetupForm
+          config={config}
+          onSaving={() => setSettings(true)}
+          onDone={() => setSettings(false)}
+        />
       ) : (
         <ChatView />
       )}

@@ -10,6 +10,8 @@ interface FormMessage {
 export interface GatewaySetupFormProps {
   config: GatewayConfig | null;
   onDone: () => void;
+  /** Keeps the form shown while a save is under way, so a refused token can still be reported. */
+  onSaving?: () => void;
 }
 
 const setupHint =
@@ -24,7 +26,7 @@ function messageText(failure: unknown): string {
 }
 
 /** Address, token and agent of the gateway; a pasted link code fills all three. */
-export function GatewaySetupForm({ config, onDone }: GatewaySetupFormProps) {
+export function GatewaySetupForm({ config, onDone, onSaving }: GatewaySetupFormProps) {
   const { agents } = useAssistant();
   const [url, setUrl] = useState(config?.url ?? "");
   const [token, setToken] = useState(config?.token ?? "");
@@ -67,6 +69,7 @@ export function GatewaySetupForm({ config, onDone }: GatewaySetupFormProps) {
   };
 
   const save = async () => {
+    onSaving?.();
     try {
       await saveGatewayConfig({ url, token, agent });
       if (mounted.current) onDone();

@@ -93,19 +93,35 @@ describe("storage", () => {
     expect(await page.storedToken()).toBeNull();
   });
 
-  test("a token an older version left in local storage moves to protected storage", async () => {
-    const page = await openPage({
-      stored: {
-        config: { url: gateway.url, token: "old-token", agent: "a" },
-        conversation: "c",
-        messages: [],
-      },
-    });
-    expect(await page.storedToken()).toBe("old-token");
-    expect(page.getAssistant().config?.token).toBe("old-token");
-    expect(localStorage.getItem(key)).not.toContain("old-token");
-    expect(page.stored().config).toEqual({ url: gateway.url, agent: "a" });
-  });
+  test.each([
+    ["takes it", false, "old-token"],
+    ["refuses it", true, null],
+  ])(
+    "a token an older version left in local storage leaves it; protected storage %s",
+    async (_name, refused, kept) => {
+      if (refused) {
+        vi.doMock("../shell/secrets", async (importOriginal) => ({
+          ...(await importOriginal<typeof import("../shell/secrets")>()),
+          setSecret: () => Promise.reject(new Error("keyring locked")),
+        }));
+      }
+      try {
+        const page = await openPage({
+          stored: {
+            config: { url: gateway.url, token: "old-token", agent: "a" },
+            conversation: "c",
+            messages: [],
+          },
+        });
+        expect(await page.storedToken()).toBe(kept);
+        expect(page.getAssistant().config?.token).toBe("old-token");
+        expect(localStorage.getItem(key)).not.toContain("old-token");
+        expect(page.stored().config).toEqual({ url: gateway.url, agent: "a" });
+      } finally {
+        vi.doUnmock("../shell/secrets");
+      }
+    },
+  );
 
   test("a reload reads the config as stored and the token from protected storage", async () => {
     const page = await openPage({

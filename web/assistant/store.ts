@@ -133,7 +133,7 @@ let state: AssistantState = {
   link: { s: "unknown" },
   agents: [],
 };
-// Until it has reached protected storage, an old clear-text token stays where it was.
+// An old clear-text token stays where it was only until the move to protected storage is tried.
 let legacyToken = loaded.legacyToken;
 let lastGoodCheck = 0;
 let replyAbort: AbortController | null = null;
@@ -196,12 +196,12 @@ async function loadToken(): Promise<void> {
     const token = legacyToken;
     try {
       await queueSecret(() => setSecret(secretNames.gatewayToken, token));
-      if (legacyToken === token) {
-        legacyToken = null;
-        persist();
-      }
     } catch {
-      // Kept in local storage; the move is tried again at the next start.
+      // Refused: the token serves this session only; it is not left behind in clear.
+    }
+    if (legacyToken === token) {
+      legacyToken = null;
+      persist();
     }
     return;
   }
