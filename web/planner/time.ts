@@ -134,3 +134,9 @@ export function clockToMinutes(text: string): number {
   };
   return read(hours) * 60 + read(minutes);
 }
+
+/** A figure with one decimal, without a trailing zero (1.2, 2, 0.5). */
+export function formatOneDecimal(value: number): string {
+  // Snap away binary noise first: 69 minutes are 1.15 hours, and 1.15 * 10 is 11.4999…
+  return String(Math.round(Number((value * 10).toPrecision(12))) / 10);
+}

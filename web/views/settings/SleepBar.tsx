@@ -1,4 +1,4 @@
-import { formatOneDecimal } from "../week/calendar";
+import { formatOneDecimal } from "../../planner";
 import { sleepHours } from "./settings";
 
 const dayMinutes = 1440;

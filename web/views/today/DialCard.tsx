@@ -1,12 +1,13 @@
 import { useEffect, useRef, useState } from "react";
 import {
+  formatOneDecimal,
   formatDuration,
   formatShortDuration,
   minutesToClock,
   type PlannerData,
 } from "../../planner";
 import { Dial } from "./Dial";
-import { dialSize, formatOneDecimal, todayModel, weekMinutes } from "./model";
+import { dialSize, todayModel, weekMinutes } from "./model";
 
 export interface DialCardProps {
   data: PlannerData;

@@ -1,4 +1,5 @@
 import {
+  formatOneDecimal,
   formatClock,
   formatDuration,
   formatWeekdayDate,
@@ -8,7 +9,7 @@ import {
 import { icons } from "../../ui/icons";
 import { useUIContext } from "../../ui/ui-context";
 import { DialCard } from "./DialCard";
-import { formatOneDecimal, todayModel } from "./model";
+import { todayModel } from "./model";
 import { NowCard } from "./NowCard";
 import { QuizTiles } from "./QuizTiles";
 import { UpNextRow } from "./UpNextRow";

@@ -1,13 +1,7 @@
 import { describe, expect, test } from "vitest";
 import { arcSweep, dialAngle, dialPoint, goalFraction } from "./dial";
-import {
-  dialSize,
-  formatOneDecimal,
-  nowStatus,
-  todayModel,
-  upNextSubline,
-  weekMinutes,
-} from "./model";
+import { dialSize, nowStatus, todayModel, upNextSubline, weekMinutes } from "./model";
+import { formatOneDecimal } from "../../planner";
 import { at, doc, item, quiz, session, subject } from "./testing";
 
 const titles = (items: { title: string }[]) => items.map((i) => i.title);
@@ -174,7 +168,13 @@ describe("todayModel: sleep and focus minutes", () => {
   });
 
   test("one decimal, halves up, no trailing zero", () => {
-    expect([7.25, 7.04, 8.0, 23.95].map(formatOneDecimal)).toEqual(["7.3", "7", "8", "24"]);
+    expect([7.25, 7.04, 8.0, 23.95, 69 / 60].map(formatOneDecimal)).toEqual([
+      "7.3",
+      "7",
+      "8",
+      "24",
+      "1.2",
+    ]);
   });
 
   test("sessions count whole for the day they start on, rounded after summing", () => {

@@ -73,10 +73,6 @@ export function sleepHoursOf(bedtime: number, wake: number): number {
 }
 
 /** One decimal, halves up, no trailing zero: 8, 8.5. */
-export function formatOneDecimal(value: number): string {
-  return String(Math.round(value * 10) / 10);
-}
-
 export function todayModel(
   data: PlannerData,
   now: number,

@@ -1,6 +1,7 @@
 // Layout math of the week calendar: which items fall in a week, the week's
 // head figures, and where each block sits on the time grid.
 import {
+  formatOneDecimal,
   addDays,
   atMinuteOfDay,
   isLessonId,
@@ -59,11 +60,6 @@ export function termOfWeek(terms: readonly Term[], week: WeekSpan): Term | undef
 }
 
 /** A number rounded to one decimal, without a trailing zero. */
-export function formatOneDecimal(value: number): string {
-  // Snap away binary noise first: 69 minutes are 1.15 hours, and 1.15 * 10 is 11.4999…
-  return String(Math.round(Number((value * 10).toPrecision(12))) / 10);
-}
-
 export interface WeekFigures {
   term: Term | undefined;
   lessons: number;
