@@ -93,6 +93,14 @@ describe("the launch client in the host", () => {
       ["launch_rollback"],
     ]);
 
+    // Answers of the wrong shape count as failures.
+    for (const wrong of [[status], { ...status, busy: "no" }, { active: "1.2.0" }, "1.2.0"]) {
+      invokeMock.mockResolvedValueOnce(wrong);
+      expect(await launch.getLaunchStatus()).toBeNull();
+    }
+    invokeMock.mockResolvedValueOnce(status);
+    expect(await launch.rollbackLaunchContent()).toBeNull();
+
     invokeMock.mockRejectedValue(new Error("command launch_status not allowed"));
     expect(await launch.getLaunchStatus()).toBeNull();
     expect(await launch.rollbackLaunchContent()).toBeNull();
@@ -259,14 +267,15 @@ describe("LaunchFrame", () => {
 });
 
 describe("a launch-mode session", () => {
-  async function setup(duration = 25) {
+  async function setup(
+    duration = 25,
+    bundle: unknown = { protocol: 1, version: "1.0.0", minMinutes: 5 },
+  ) {
     vi.useFakeTimers({
       toFake: ["setTimeout", "clearTimeout", "setInterval", "clearInterval", "Date"],
     });
     vi.setSystemTime(t0);
-    vi.spyOn(globalThis, "fetch").mockResolvedValue(
-      jsonResponse({ protocol: 1, version: "1.0.0", minMinutes: 5 }),
-    );
+    vi.spyOn(globalThis, "fetch").mockResolvedValue(jsonResponse(bundle));
     invokeMock.mockResolvedValue("1.0.0");
     localStorage.setItem("tavrel.focusMode", "launch");
     vi.resetModules();
@@ -308,10 +317,56 @@ describe("a launch-mode session", () => {
           new MessageEvent("message", { data, source: frame()!.contentWindow, origin }),
         );
       });
-    return { record, frame, fromPage, getData: planner.getData };
+    return { record, frame, fromPage, confirm, getData: planner.getData };
   }
 
   afterEach(() => localStorage.clear());
+
+  it.each<[string, unknown, string | null]>([
+    ["a limit above the item", 30, "至少需要 30 分钟"],
+    ["a limit written as digits", "30", "至少需要 30 分钟"],
+    ["a limit at the item's length", 20, null],
+    ["a limit that is no number", "thirty", null],
+    ["no limit", undefined, null],
+  ])("with %s, a 20-minute item's launch card reads accordingly", async (_n, min, blocked) => {
+    await setup(20, { protocol: 1, version: "1.0.0", minMinutes: min });
+    const go = document.querySelector<HTMLButtonElement>(".picker-go")!;
+    const card = document.querySelector(".mode-card-launch")!;
+    expect(go.disabled).toBe(blocked !== null);
+    expect(go.textContent).toContain(blocked ?? "进入发射台");
+    expect(card.classList.contains("is-off")).toBe(blocked !== null);
+    expect(card.textContent).toContain(blocked ?? "检查、倒计时、点火，专注一整个任务");
+    fireEvent.keyDown(window, { key: "Enter", code: "Enter" });
+    expect(document.querySelector(".focus.stage-board") !== null).toBe(blocked === null);
+  });
+
+  it("takes Space and Escape from the page, and tells the page each pause", async () => {
+    const { fromPage, frame, confirm } = await setup();
+    fireEvent.keyDown(window, { key: "Enter", code: "Enter" });
+    fromPage({ tv: 1, type: "ready" });
+    fromPage({ tv: 1, type: "key", code: "Space" }); // not running yet: nothing
+    expect(document.querySelector(".focus.stage-board")).not.toBeNull();
+    fromPage({ tv: 1, type: "liftoff" });
+    const posted = vi.spyOn(frame()!.contentWindow!, "postMessage");
+    act(() => void vi.advanceTimersByTime(40_000));
+
+    fromPage({ tv: 1, type: "key", code: "Space" });
+    expect(screen.getByText("已暂停 · 空格继续")).toBeTruthy();
+    expect(posted).toHaveBeenLastCalledWith(
+      { tv: 1, type: "clock", startedAt: t0, pausedTotal: 0, pausedAt: t0 + 40_000, rate: 1 },
+      "*",
+    );
+    act(() => void vi.advanceTimersByTime(7_000));
+    fromPage({ tv: 1, type: "key", code: "Space" });
+    expect(posted).toHaveBeenLastCalledWith(
+      { tv: 1, type: "clock", startedAt: t0, pausedTotal: 7_000, pausedAt: null, rate: 1 },
+      "*",
+    );
+
+    fromPage({ tv: 1, type: "key", code: "Escape" });
+    expect(confirm).toHaveBeenCalledWith(expect.objectContaining({ title: "放弃这次专注？" }));
+    expect(document.querySelector(".focus.stage-run")).not.toBeNull();
+  });
 
   it("rolls a page that never gets ready back and offers another mode", async () => {
     const { frame } = await setup();

@@ -104,10 +104,21 @@ export interface LaunchStatus {
   checked: boolean;
 }
 
+const textOrNull = (value: unknown) => value === null || typeof value === "string";
+
+/** The host's answer when it has the status's shape, else null. */
 function asStatus(value: unknown): LaunchStatus | null {
-  return value !== null && typeof value === "object" && !Array.isArray(value)
-    ? (value as LaunchStatus)
-    : null;
+  if (value === null || typeof value !== "object" || Array.isArray(value)) return null;
+  const s = value as Record<string, unknown>;
+  const shaped =
+    typeof s.enabled === "boolean" &&
+    textOrNull(s.active) &&
+    textOrNull(s.builtin) &&
+    textOrNull(s.pending) &&
+    typeof s.busy === "boolean" &&
+    textOrNull(s.error) &&
+    typeof s.checked === "boolean";
+  return shaped ? (s as unknown as LaunchStatus) : null;
 }
 
 /** The host's launch status, or null outside the host or on any failure. */
