@@ -102,7 +102,14 @@ describe("the built-in launch page", () => {
       },
       { what: "the launch mode to become available" },
     );
-    await host.execute(() => document.querySelector(".picker-go").click());
+    // Note what the launch page tells the planner, in order.
+    await host.execute(() => {
+      window.launchMessages = [];
+      window.addEventListener("message", (event) => {
+        if (event.data?.tv === 1) window.launchMessages.push(event.data.type);
+      });
+      document.querySelector(".picker-go").click();
+    });
 
     // The launch page loads in its frame with the session's address.
     const address = await host.waitFor(
@@ -188,7 +195,8 @@ describe("the built-in launch page", () => {
     await host.waitFor(() => !document.querySelector(".focus"), { what: "the overlay to close" });
     const after = await host.execute(() => JSON.parse(localStorage.getItem("tavrel.data.v1")));
     assert.equal(after.sessions.length, 1);
-    const status = (await host.invoke("launch_status")).value;
-    assert.equal(status.enabled, true, "the built-in page said ready: nothing was rolled back");
+    // Ready first, so the frame never counted the page as broken.
+    const told = await host.execute(() => window.launchMessages);
+    assert.deepEqual(told, ["ready", "liftoff", "finished"]);
   });
 });
