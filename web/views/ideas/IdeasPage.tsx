@@ -1,17 +1,9 @@
 import { useLayoutEffect, useRef, useState, type KeyboardEvent } from "react";
 import { formatRelativeTime, plannerActions, useData, type Idea } from "../../planner";
 import { EmptyState, PopupMenu } from "../../ui/atoms";
+import { copyText } from "../../ui/clipboard";
 import { icons } from "../../ui/icons";
 import { useUIContext } from "../../ui/ui-context";
-
-/** Writes to the system clipboard when the web view offers one; a refusal is ignored. */
-function copyToClipboard(text: string): void {
-  try {
-    void navigator.clipboard?.writeText(text).catch(() => {});
-  } catch {
-    // No clipboard in this web view: nothing to do.
-  }
-}
 
 function IdeaCard({ idea, now }: { idea: Idea; now: number }) {
   const { openEditor } = useUIContext();
@@ -28,7 +20,7 @@ function IdeaCard({ idea, now }: { idea: Idea; now: number }) {
         >
           排进今天…
         </button>
-        <button type="button" onClick={() => copyToClipboard(idea.text)}>
+        <button type="button" onClick={() => void copyText(idea.text)}>
           拷贝
         </button>
         <hr />

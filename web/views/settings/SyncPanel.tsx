@@ -8,6 +8,7 @@ import {
   useSyncStatus,
 } from "../../sync/engine";
 import { syncStatusLabel } from "../../sync/syncStatusLabel";
+import { copyText } from "../../ui/clipboard";
 import { useUIContext } from "../../ui/ui-context";
 
 const tokenPageHost = "github.com";
@@ -16,18 +17,6 @@ const tokenPageAddress = `https://${tokenPageHost}/settings/tokens/new?scopes=gi
 const copiedMs = 1_600;
 const connectHint =
   "用你 GitHub 里的一个私密 Gist 在手机、iPad、Mac 和 Windows 之间同步。每台设备填一次令牌，令牌只需要 gist 权限。";
-
-/** Writes a text to the system clipboard; false when there is none or it refuses. */
-async function copyText(text: string): Promise<boolean> {
-  try {
-    const clipboard = typeof navigator === "undefined" ? undefined : navigator.clipboard;
-    if (!clipboard) return false;
-    await clipboard.writeText(text);
-    return true;
-  } catch {
-    return false;
-  }
-}
 
 /** The sync tile: connect with a token, answer the first-sync question, sync, disconnect. */
 export function SyncPanel() {
