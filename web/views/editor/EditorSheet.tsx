@@ -1,7 +1,8 @@
-import { useEffect, useRef, useState } from "react";
+import { useState } from "react";
 import { createPortal } from "react-dom";
 import { Segmented } from "../../ui/atoms";
 import { Scrim } from "../../ui/Scrim";
+import { useEscapeToClose } from "../../ui/sheet";
 import { IdeaEditor } from "./IdeaEditor";
 import { PlanEditor } from "./PlanEditor";
 import { QuizEditor } from "./QuizEditor";
@@ -62,22 +63,7 @@ export function EditorSheet({ request, onClose }: EditorSheetProps) {
 
 function SheetBody({ request, onClose }: EditorSheetProps) {
   const [kind, setKind] = useState<EditorKind>(request.kind);
-  const closeRef = useRef(onClose);
-  useEffect(() => {
-    closeRef.current = onClose;
-  }, [onClose]);
-
-  useEffect(() => {
-    // Bubbling phase: an open confirm dialog listens while capturing and
-    // stops Escape before it gets here, so the sheet stays open behind it.
-    const onKey = (event: KeyboardEvent) => {
-      // Escape while an input method is composing only cancels the composition.
-      if (event.key !== "Escape" || event.isComposing) return;
-      closeRef.current();
-    };
-    window.addEventListener("keydown", onKey);
-    return () => window.removeEventListener("keydown", onKey);
-  }, []);
+  useEscapeToClose(onClose);
 
   // The request's own kind gets the request; any other a bare one.
   const shown: EditorRequest = kind === request.kind ? request : { kind };

@@ -1,5 +1,5 @@
-import { useId, useRef } from "react";
-import type { FormEvent, ReactNode } from "react";
+import { useId, type ReactNode } from "react";
+import { SheetFoot, SheetHead, useSubmitOnce } from "../../ui/sheet";
 
 export interface SheetFrameProps {
   title: string;
@@ -26,38 +26,12 @@ export function SheetFrame({
   children,
 }: SheetFrameProps) {
   const headingId = useId();
-  const saved = useRef(false);
-
-  const submit = (e: FormEvent<HTMLFormElement>) => {
-    e.preventDefault();
-    // A second submit before the sheet has gone must not save twice.
-    if (!canSave || saved.current) return;
-    saved.current = true;
-    onSave();
-  };
+  const submit = useSubmitOnce(canSave, onSave);
 
   return (
     <form className="form" aria-labelledby={headingId} onSubmit={submit} noValidate>
-      <div className="sheet-head">
-        <h2 id={headingId}>{title}</h2>
-      </div>
-      <div className="sheet-foot">
-        {onDelete ? (
-          <button type="button" className="btn-text is-danger" onClick={onDelete}>
-            删除
-          </button>
-        ) : (
-          <span />
-        )}
-        <div className="sheet-foot-right">
-          <button type="button" className="btn-secondary" onClick={onClose}>
-            取消
-          </button>
-          <button type="submit" className="btn-primary btn-sm" disabled={!canSave}>
-            保存
-          </button>
-        </div>
-      </div>
+      <SheetHead id={headingId} title={title} />
+      <SheetFoot canSave={canSave} onCancel={onClose} onDelete={onDelete} />
       {children}
     </form>
   );

@@ -1,4 +1,4 @@
-import { useEffect, useId, useRef, useState, type FormEvent } from "react";
+import { useId, useState } from "react";
 import { createPortal } from "react-dom";
 import {
   clockToMinutes,
@@ -10,6 +10,7 @@ import {
   type Term,
 } from "../../planner";
 import { Scrim } from "../../ui/Scrim";
+import { SheetFoot, SheetHead, useEscapeToClose, useSubmitOnce } from "../../ui/sheet";
 import { useUIContext } from "../../ui/ui-context";
 import {
   draftWeeks,
@@ -40,22 +41,7 @@ function TermSheet({ term, onClose }: TermEditorProps) {
   const { confirm } = useUIContext();
   const [draft, setDraft] = useState<TermDraft>(() => termDraft(data, term));
   const headingId = useId();
-  const saved = useRef(false);
-  const closeRef = useRef(onClose);
-  useEffect(() => {
-    closeRef.current = onClose;
-  }, [onClose]);
-
-  useEffect(() => {
-    // Bubbling phase: an open confirm dialog takes Escape while capturing,
-    // so only the dialog closes and this sheet stays.
-    const onKey = (event: KeyboardEvent) => {
-      if (event.key !== "Escape" || event.isComposing) return;
-      closeRef.current();
-    };
-    window.addEventListener("keydown", onKey);
-    return () => window.removeEventListener("keydown", onKey);
-  }, []);
+  useEscapeToClose(onClose);
 
   const valid = isDraftValid(draft);
   const weeks = draftWeeks(draft.startDate, draft.endDate);
@@ -70,11 +56,7 @@ function TermSheet({ term, onClose }: TermEditorProps) {
   const addRow = () =>
     setDraft((d) => ({ ...d, rows: [...d.rows, nextRow(data, d.rows, term?.id ?? "")] }));
 
-  const save = (event: FormEvent<HTMLFormElement>) => {
-    event.preventDefault();
-    // Enter in a field submits too; a second submit before closing must not save twice.
-    if (!valid || saved.current) return;
-    saved.current = true;
+  const save = useSubmitOnce(valid, () => {
     const id = term?.id ?? newId();
     plannerActions.saveTerm({
       id,
@@ -84,7 +66,7 @@ function TermSheet({ term, onClose }: TermEditorProps) {
     });
     plannerActions.setSlots(id, draft.rows);
     onClose();
-  };
+  });
 
   const askToDelete = () => {
     if (!term) return;
@@ -105,9 +87,7 @@ function TermSheet({ term, onClose }: TermEditorProps) {
     <Scrim onClose={onClose}>
       <div className="sheet sheet-wide" role="dialog" aria-modal="true" aria-labelledby={headingId}>
         <form className="form term-form" onSubmit={save} noValidate>
-          <div className="sheet-head">
-            <h2 id={headingId}>{term ? "编辑学期" : "新学期"}</h2>
-          </div>
+          <SheetHead id={headingId} title={term ? "编辑学期" : "新学期"} />
           <input
             className="input input-lg"
             aria-label="学期名称"
@@ -207,23 +187,12 @@ function TermSheet({ term, onClose }: TermEditorProps) {
           <button type="button" className="btn-secondary slot-add" onClick={addRow}>
             + 加一节课
           </button>
-          <div className="sheet-foot">
-            {term ? (
-              <button type="button" className="btn-text is-danger" onClick={askToDelete}>
-                删除学期
-              </button>
-            ) : (
-              <span />
-            )}
-            <div className="sheet-foot-right">
-              <button type="button" className="btn-secondary" onClick={onClose}>
-                取消
-              </button>
-              <button type="submit" className="btn-primary btn-sm" disabled={!valid}>
-                保存
-              </button>
-            </div>
-          </div>
+          <SheetFoot
+            canSave={valid}
+            onCancel={onClose}
+            onDelete={term ? askToDelete : undefined}
+            deleteLabel="删除学期"
+          />
         </form>
       </div>
     </Scrim>

@@ -1,0 +1,79 @@
+import { useEffect, useRef, type FormEvent } from "react";
+
+/**
+ * Calls `onClose` on Escape. It listens in the bubbling phase: an open confirm
+ * dialog takes Escape while capturing, so only the dialog closes and the sheet
+ * behind it stays. Escape while an input method is composing only cancels the
+ * composition.
+ */
+export function useEscapeToClose(onClose: () => void): void {
+  const closeRef = useRef(onClose);
+  useEffect(() => {
+    closeRef.current = onClose;
+  }, [onClose]);
+
+  useEffect(() => {
+    const onKey = (event: KeyboardEvent) => {
+      if (event.key !== "Escape" || event.isComposing) return;
+      closeRef.current();
+    };
+    window.addEventListener("keydown", onKey);
+    return () => window.removeEventListener("keydown", onKey);
+  }, []);
+}
+
+/**
+ * The submit handler of a sheet's form: it saves only while saving is
+ * allowed, and only once, since Enter in a field submits too and a second
+ * submit can arrive before the sheet has gone.
+ */
+export function useSubmitOnce(
+  canSave: boolean,
+  onSave: () => void,
+): (event: FormEvent<HTMLFormElement>) => void {
+  const saved = useRef(false);
+  return (event) => {
+    event.preventDefault();
+    if (!canSave || saved.current) return;
+    saved.current = true;
+    onSave();
+  };
+}
+
+export function SheetHead({ id, title }: { id: string; title: string }) {
+  return (
+    <div className="sheet-head">
+      <h2 id={id}>{title}</h2>
+    </div>
+  );
+}
+
+export interface SheetFootProps {
+  canSave: boolean;
+  onCancel: () => void;
+  onDelete?: () => void;
+  deleteLabel?: string;
+}
+
+/** 删除 (when the record can be deleted) on the left, 取消 and the submit button 保存 on the right. */
+export function SheetFoot({ canSave, onCancel, onDelete, deleteLabel = "删除" }: SheetFootProps) {
+  return (
+    <div className="sheet-foot">
+      {onDelete ? (
+        <button type="button" className="btn-text is-danger" onClick={onDelete}>
+          {deleteLabel}
+        </button>
+      ) : (
+        <span />
+      )}
+      <div className="sheet-foot-right">
+        <button type="button" className="btn-secondary" onClick={onCancel}>
+          取消
+        </button>
+        <button type="submit" className="btn-primary btn-sm" disabled={!canSave}>
+          保存
+        </button>
+      </div>
+    </div>
+  );
+}
