@@ -2,6 +2,7 @@
 import { after, before, describe, test } from "node:test";
 import assert from "node:assert/strict";
 import { startHarness } from "../lib/page-harness.mjs";
+import { openToday as openTodayAt, storedDocument } from "../lib/planner.mjs";
 
 // A Wednesday at 10:50 in Berlin on the sample set; a new item starts at 11:00.
 const morning = Date.parse("2025-03-12T10:50:00+01:00");
@@ -13,14 +14,7 @@ before(async () => {
 });
 after(() => harness?.close());
 
-async function openToday(options = {}) {
-  const view = await harness.openPage({ clock: { time: morning, fixed: true }, ...options });
-  await view.page.locator(".today .dial svg").waitFor();
-  return view;
-}
-
-const storedDocument = (page) =>
-  page.evaluate(() => JSON.parse(localStorage.getItem("tavrel.data.v1")));
+const openToday = (options) => openTodayAt(harness, morning, options);
 
 describe("editor sheet", () => {
   test("Ctrl+N creates a focus item that the Today page shows", async () => {

@@ -3,14 +3,14 @@
 import { after, before, describe, test } from "node:test";
 import assert from "node:assert/strict";
 import { startHarness } from "../lib/page-harness.mjs";
+import { emptyPlannerDocument, storedDocument } from "../lib/planner.mjs";
 
 // A Wednesday morning in Berlin; the focus item starts now and lasts 10 minutes.
 const start = Date.parse("2025-03-12T09:00:00+01:00");
 const minute = 60_000;
 
 function plannerDocument() {
-  return {
-    version: 1,
+  return emptyPlannerDocument({
     subjects: [{ id: "en", name: "英语", color: "#FF9F0A", kind: "course", order: 0 }],
     items: [
       {
@@ -24,17 +24,8 @@ function plannerDocument() {
         subjectId: "en",
       },
     ],
-    sessions: [],
-    quizzes: [],
-    ideas: [],
-    terms: [],
-    slots: [],
-    settings: { goal: 240, bedtime: 1410, wake: 450 },
-  };
+  });
 }
-
-const storedDocument = (page) =>
-  page.evaluate(() => JSON.parse(localStorage.getItem("tavrel.data.v1")));
 
 let harness;
 before(async () => {

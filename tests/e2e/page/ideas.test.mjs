@@ -2,20 +2,10 @@
 import { after, before, describe, test } from "node:test";
 import assert from "node:assert/strict";
 import { startHarness } from "../lib/page-harness.mjs";
+import { emptyPlannerDocument, storedDocument } from "../lib/planner.mjs";
 
 // A Wednesday at 09:10 in Berlin; a plan made now starts at 09:30.
 const morning = Date.parse("2025-03-12T09:10:00+01:00");
-const emptyDocument = {
-  version: 1,
-  subjects: [],
-  items: [],
-  sessions: [],
-  quizzes: [],
-  ideas: [],
-  terms: [],
-  slots: [],
-  settings: { goal: 240, bedtime: 1410, wake: 450 },
-};
 
 let harness;
 before(async () => {
@@ -23,13 +13,10 @@ before(async () => {
 });
 after(() => harness?.close());
 
-const storedDocument = (page) =>
-  page.evaluate(() => JSON.parse(localStorage.getItem("tavrel.data.v1")));
-
 async function openIdeas(options = {}) {
   const view = await harness.openPage({
     clock: { time: morning, fixed: true },
-    storage: { "tavrel.data.v1": JSON.stringify(emptyDocument) },
+    storage: { "tavrel.data.v1": JSON.stringify(emptyPlannerDocument()) },
     ...options,
   });
   await view.page.getByRole("button", { name: "想法" }).click();
@@ -99,13 +86,14 @@ describe("Ideas page", () => {
     assert.ok(long.length > 40);
     const view = await openIdeas({
       storage: {
-        "tavrel.data.v1": JSON.stringify({
-          ...emptyDocument,
-          ideas: [
-            { id: "idea-long", text: long, createdAt: morning - 5 * 60_000 },
-            { id: "idea-keep", text: "问老师期中范围", createdAt: morning - 3 * 3_600_000 },
-          ],
-        }),
+        "tavrel.data.v1": JSON.stringify(
+          emptyPlannerDocument({
+            ideas: [
+              { id: "idea-long", text: long, createdAt: morning - 5 * 60_000 },
+              { id: "idea-keep", text: "问老师期中范围", createdAt: morning - 3 * 3_600_000 },
+            ],
+          }),
+        ),
       },
       colorScheme: "dark",
     });

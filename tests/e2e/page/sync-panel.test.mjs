@@ -6,13 +6,10 @@
 // the page pointed at the stand-in it has just started.
 import { after, before, describe, test } from "node:test";
 import assert from "node:assert/strict";
-import { execFile } from "node:child_process";
-import path from "node:path";
-import { promisify } from "node:util";
 import { startHarness } from "../lib/page-harness.mjs";
+import { buildPageCopy, storedDocument } from "../lib/planner.mjs";
 import { startGithubStandIn } from "../../stand-ins/github.mjs";
 
-const run = promisify(execFile);
 const token = "e2e-panel-token";
 
 let github;
@@ -21,20 +18,13 @@ let harness;
 before(async () => {
   github = await startGithubStandIn();
   github.addAccount(token);
-  const buildDir = process.env.TAVREL_BUILD_DIR || path.resolve("build");
-  const outDir = path.join(buildDir, "page-sync-panel-test");
-  await run("npx", ["vite", "build", "--logLevel", "warn", "--outDir", outDir, "--emptyOutDir"], {
-    env: { ...process.env, VITE_TAVREL_GITHUB_API: github.url },
-  });
-  harness = await startHarness({ dir: outDir });
+  harness = await startHarness({ dir: await buildPageCopy("page-sync-panel-test", github.url) });
 });
 after(async () => {
   await harness?.close();
   await github?.close();
 });
 
-const storedDocument = (page) =>
-  page.evaluate(() => JSON.parse(localStorage.getItem("tavrel.data.v1")));
 const storage = (page) => page.evaluate(() => ({ ...localStorage }));
 const ids = (list) => list.map((record) => record.id).sort();
 

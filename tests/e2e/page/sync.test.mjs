@@ -5,13 +5,10 @@
 // the page pointed at the stand-in it has just started.
 import { after, before, describe, test } from "node:test";
 import assert from "node:assert/strict";
-import { execFile } from "node:child_process";
-import path from "node:path";
-import { promisify } from "node:util";
 import { startHarness } from "../lib/page-harness.mjs";
+import { buildPageCopy, storedDocument } from "../lib/planner.mjs";
 import { startGithubStandIn } from "../../stand-ins/github.mjs";
 
-const run = promisify(execFile);
 const token = "e2e-sync-token";
 // Device B's clock runs a minute ahead of A's: both flow, and B's changes are the later ones.
 const morning = Date.parse("2025-03-12T10:50:00+01:00");
@@ -22,19 +19,12 @@ let harness;
 before(async () => {
   github = await startGithubStandIn();
   github.addAccount(token);
-  const outDir = path.join(process.env.TAVREL_BUILD_DIR || path.resolve("build"), "page-sync-test");
-  await run("npx", ["vite", "build", "--logLevel", "warn", "--outDir", outDir, "--emptyOutDir"], {
-    env: { ...process.env, VITE_TAVREL_GITHUB_API: github.url },
-  });
-  harness = await startHarness({ dir: outDir });
+  harness = await startHarness({ dir: await buildPageCopy("page-sync-test", github.url) });
 });
 after(async () => {
   await harness?.close();
   await github?.close();
 });
-
-const storedDocument = (page) =>
-  page.evaluate(() => JSON.parse(localStorage.getItem("tavrel.data.v1")));
 
 /** What the two devices must agree on: every record, by id, with its content. */
 function content(doc) {

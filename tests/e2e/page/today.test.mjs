@@ -2,6 +2,7 @@
 import { after, before, describe, test } from "node:test";
 import assert from "node:assert/strict";
 import { startHarness } from "../lib/page-harness.mjs";
+import { emptyPlannerDocument, openToday as openTodayAt } from "../lib/planner.mjs";
 
 // A Wednesday at 10:50 in Berlin: the two morning items are over, "第 4 章习题" runs.
 const morning = Date.parse("2025-03-12T10:50:00+01:00");
@@ -12,12 +13,7 @@ before(async () => {
 });
 after(() => harness?.close());
 
-async function openToday(options = {}) {
-  // A pinned clock keeps the sample set and every text stable; timers stay real.
-  const view = await harness.openPage({ clock: { time: morning, fixed: true }, ...options });
-  await view.page.locator(".today .dial svg").waitFor();
-  return view;
-}
+const openToday = (options) => openTodayAt(harness, morning, options);
 
 const text = (locator) => locator.evaluate((el) => el.textContent.replace(/\s+/g, " ").trim());
 
@@ -121,9 +117,7 @@ describe("today page", () => {
 
   test("bedtime equal to wake draws a whole ring; an item of no length draws none", async () => {
     const at = (clock) => Date.parse(`2025-03-12T${clock}:00+01:00`);
-    const doc = {
-      version: 1,
-      subjects: [],
+    const doc = emptyPlannerDocument({
       // A record as sync may bring it: zero minutes long.
       items: [
         {
@@ -147,12 +141,8 @@ describe("today page", () => {
           itemId: null,
         },
       ],
-      quizzes: [],
-      ideas: [],
-      terms: [],
-      slots: [],
       settings: { goal: 120, bedtime: 420, wake: 420 },
-    };
+    });
     const view = await openToday({
       colorScheme: "dark",
       storage: { "tavrel.data.v1": JSON.stringify(doc) },

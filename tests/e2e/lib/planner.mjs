@@ -1,0 +1,47 @@
+// Planner fixtures and steps that several end-to-end tests share.
+import { execFile } from "node:child_process";
+import path from "node:path";
+import { promisify } from "node:util";
+
+const run = promisify(execFile);
+
+/** A planner document with nothing in it and the default settings; `parts` replace whole fields. */
+export function emptyPlannerDocument(parts = {}) {
+  return {
+    version: 1,
+    subjects: [],
+    items: [],
+    sessions: [],
+    quizzes: [],
+    ideas: [],
+    terms: [],
+    slots: [],
+    settings: { goal: 240, bedtime: 1410, wake: 450 },
+    ...parts,
+  };
+}
+
+/** The planner document as the page has stored it in its local storage. */
+export const storedDocument = (page) =>
+  page.evaluate(() => JSON.parse(localStorage.getItem("tavrel.data.v1")));
+
+/** Opens the page with its clock pinned at `time` and waits for the Today page's dial. */
+export async function openToday(harness, time, options = {}) {
+  // A pinned clock keeps the sample set and every text stable; timers stay real.
+  const view = await harness.openPage({ clock: { time, fixed: true }, ...options });
+  await view.page.locator(".today .dial svg").waitFor();
+  return view;
+}
+
+/**
+ * Builds a copy of the page into the build folder's NAME folder, with the
+ * GitHub API base it reads at build time pointed at `githubApi`. Resolves to
+ * that folder.
+ */
+export async function buildPageCopy(name, githubApi) {
+  const outDir = path.join(process.env.TAVREL_BUILD_DIR || path.resolve("build"), name);
+  await run("npx", ["vite", "build", "--logLevel", "warn", "--outDir", outDir, "--emptyOutDir"], {
+    env: { ...process.env, VITE_TAVREL_GITHUB_API: githubApi },
+  });
+  return outDir;
+}
