@@ -20,6 +20,7 @@
 // Run alone: node tests/stand-ins/gateway.mjs [--port N] [--token T]
 
 import { createServer } from "node:http";
+import { matches } from "./request-match.mjs";
 
 const corsHeaders = {
   "Access-Control-Allow-Origin": "*",
@@ -27,12 +28,6 @@ const corsHeaders = {
   "Access-Control-Allow-Headers": "Authorization, Accept, Content-Type",
   "Access-Control-Max-Age": "600",
 };
-
-function matches(match, method, path) {
-  if (match.method && match.method !== method) return false;
-  if (match.path === undefined) return true;
-  return match.path instanceof RegExp ? match.path.test(path) : match.path === path;
-}
 
 /** One event-stream line carrying a content piece. */
 export function contentLine(text) {

@@ -1,16 +1,7 @@
 // Types of the GitHub gist stand-in for the page's TypeScript tests.
-export interface RequestMatch {
-  method?: string;
-  path?: string | RegExp;
-}
+import type { LoggedRequest, RequestMatch } from "./request-match.mjs";
 
-export interface LoggedRequest {
-  method: string;
-  path: string;
-  headers: Record<string, string | string[] | undefined>;
-  body: string;
-  time: number;
-}
+export type { LoggedRequest, RequestMatch };
 
 export interface StandInFile {
   content: string;

@@ -19,6 +19,7 @@
 
 import { createServer } from "node:http";
 import { randomBytes } from "node:crypto";
+import { matches } from "./request-match.mjs";
 
 const corsHeaders = {
   "Access-Control-Allow-Origin": "*",
@@ -26,12 +27,6 @@ const corsHeaders = {
   "Access-Control-Allow-Headers": "Authorization, Accept, Content-Type, X-GitHub-Api-Version",
   "Access-Control-Max-Age": "600",
 };
-
-function matches(match, method, path) {
-  if (match.method && match.method !== method) return false;
-  if (match.path === undefined) return true;
-  return match.path instanceof RegExp ? match.path.test(path) : match.path === path;
-}
 
 export async function startGithubStandIn({ port = 0 } = {}) {
   /** token → { revoked, gists: id[] } */
