@@ -7,13 +7,13 @@ import { readFileSync } from "node:fs";
 import path from "node:path";
 import { after, before, describe, test } from "node:test";
 import { buildDir, startHost } from "../lib/host-harness.mjs";
+import { emptyPlannerDocument } from "../lib/planner.mjs";
 
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
 // A focus item of half a minute that is on now.
 function plannerDocument(now) {
-  return {
-    version: 1,
+  return emptyPlannerDocument({
     subjects: [{ id: "en", name: "英语", color: "#FF9F0A", kind: "course", order: 0 }],
     items: [
       {
@@ -27,13 +27,7 @@ function plannerDocument(now) {
         subjectId: "en",
       },
     ],
-    sessions: [],
-    quizzes: [],
-    ideas: [],
-    terms: [],
-    slots: [],
-    settings: { goal: 240, bedtime: 1410, wake: 450 },
-  };
+  });
 }
 
 describe("the built-in launch page", () => {
