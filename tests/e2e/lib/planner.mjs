@@ -25,6 +25,10 @@ export function emptyPlannerDocument(parts = {}) {
 export const storedDocument = (page) =>
   page.evaluate(() => JSON.parse(localStorage.getItem("tavrel.data.v1")));
 
+/** An element's text content with its runs of white space made single spaces. */
+export const text = (locator) =>
+  locator.evaluate((el) => el.textContent.replace(/\s+/g, " ").trim());
+
 /** Opens the page with its clock pinned at `time` and waits for the Today page's dial. */
 export async function openToday(harness, time, options = {}) {
   // A pinned clock keeps the sample set and every text stable; timers stay real.

@@ -3,6 +3,7 @@
 import { after, before, describe, test } from "node:test";
 import assert from "node:assert/strict";
 import { startHarness } from "../lib/page-harness.mjs";
+import { text } from "../lib/planner.mjs";
 import { startGatewayStandIn } from "../../stand-ins/gateway.mjs";
 
 const morning = Date.parse("2025-03-12T10:50:00+01:00");
@@ -19,8 +20,6 @@ after(async () => {
   await harness?.close();
   await gateway?.close();
 });
-
-const text = (locator) => locator.evaluate((el) => el.textContent.replace(/\s+/g, " ").trim());
 
 describe("assistant", () => {
   for (const colorScheme of ["light", "dark"]) {

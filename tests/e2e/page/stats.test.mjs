@@ -2,6 +2,7 @@
 import { after, before, describe, test } from "node:test";
 import assert from "node:assert/strict";
 import { startHarness } from "../lib/page-harness.mjs";
+import { storedDocument, text } from "../lib/planner.mjs";
 
 // A Wednesday evening in Berlin: all six sample focus items are done (3 hours).
 const evening = Date.parse("2025-03-12T21:40:00+01:00");
@@ -24,7 +25,6 @@ async function openStats(options = {}) {
   return view;
 }
 
-const text = (locator) => locator.evaluate((el) => el.textContent.replace(/\s+/g, " ").trim());
 const texts = (locator) =>
   locator.evaluateAll((els) => els.map((el) => el.textContent.replace(/\s+/g, " ").trim()));
 
@@ -166,9 +166,7 @@ describe("week statistics", () => {
       assert.equal(await text(page.locator(".goal-line")), "目标 5:00");
 
       // The goal is stored and the Today page reads it.
-      const stored = await page.evaluate(
-        () => JSON.parse(localStorage.getItem("tavrel.data.v1")).settings,
-      );
+      const stored = (await storedDocument(page)).settings;
       assert.deepEqual(stored, { goal: 300, bedtime: 1410, wake: 450 });
       await page
         .getByRole("navigation", { name: "视图" })
@@ -209,7 +207,7 @@ describe("week statistics", () => {
         "还没有课程",
         "近期没有小测",
       ]);
-      const stored = await page.evaluate(() => JSON.parse(localStorage.getItem("tavrel.data.v1")));
+      const stored = await storedDocument(page);
       assert.equal(stored.items.length, 0);
       assert.deepEqual(stored.settings, { goal: 240, bedtime: 1410, wake: 450 });
       await view.screenshot("stats-empty-dark");

@@ -2,7 +2,12 @@
 import { after, before, describe, test } from "node:test";
 import assert from "node:assert/strict";
 import { startHarness } from "../lib/page-harness.mjs";
-import { emptyPlannerDocument, openToday as openTodayAt } from "../lib/planner.mjs";
+import {
+  emptyPlannerDocument,
+  openToday as openTodayAt,
+  storedDocument,
+  text,
+} from "../lib/planner.mjs";
 
 // A Wednesday at 10:50 in Berlin: the two morning items are over, "第 4 章习题" runs.
 const morning = Date.parse("2025-03-12T10:50:00+01:00");
@@ -14,8 +19,6 @@ before(async () => {
 after(() => harness?.close());
 
 const openToday = (options) => openTodayAt(harness, morning, options);
-
-const text = (locator) => locator.evaluate((el) => el.textContent.replace(/\s+/g, " ").trim());
 
 describe("today page", () => {
   for (const colorScheme of ["light", "dark"]) {
@@ -225,7 +228,7 @@ describe("today page", () => {
       );
 
       // The change is in the stored document.
-      const stored = await page.evaluate(() => JSON.parse(localStorage.getItem("tavrel.data.v1")));
+      const stored = await storedDocument(page);
       const moved = stored.items.find((i) => i.title === "第 4 章习题");
       assert.equal(moved.start, Date.parse("2025-03-13T10:55:00+01:00"));
 

@@ -3,6 +3,7 @@
 import { after, before, describe, test } from "node:test";
 import assert from "node:assert/strict";
 import { startHarness } from "../lib/page-harness.mjs";
+import { storedDocument } from "../lib/planner.mjs";
 
 // A Wednesday at 10:50 in Berlin on the sample set.
 const morning = Date.parse("2025-03-12T10:50:00+01:00");
@@ -130,7 +131,7 @@ describe("week page", () => {
       await page.locator(".wk-scroll").evaluate((el) => el.scrollTo(0, 260));
       await view.screenshot("week-with-term-dark");
 
-      const stored = await page.evaluate(() => JSON.parse(localStorage.getItem("tavrel.data.v1")));
+      const stored = await storedDocument(page);
       assert.equal(stored.slots.length, 1);
       assert.equal(stored.items.filter((i) => i.id.startsWith("lesson-")).length, 17);
       assert.deepEqual(view.errors, []);
