@@ -78,7 +78,8 @@ describe("today page", () => {
         const box = await card.boundingBox();
         assert.ok(box.x >= left.x + left.width, "the dial card sits right of the left column");
         const dial = await card.locator(".dial").boundingBox();
-        assert.equal(dial.width, dial.height);
+        // Square, up to layout rounding (a sixty-fourth of a pixel).
+        assert.ok(Math.abs(dial.width - dial.height) < 0.05, `${dial.width} × ${dial.height}`);
         assert.ok(dial.width >= 240 && dial.width <= 470, `dial size ${dial.width}`);
         const stage = await card.locator(".dial-stage").boundingBox();
         assert.ok(dial.y >= stage.y && dial.y + dial.height <= stage.y + stage.height + 0.5);
