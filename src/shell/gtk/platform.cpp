@@ -137,6 +137,7 @@ class GtkPlatform final : public Platform {
     static gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
                                      WebKitPolicyDecisionType type, gpointer self);
     static gboolean on_button(GtkWidget*, GdkEventButton* event, gpointer self);
+    static void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer self);
     static void on_destroy(GtkWidget*, gpointer self);
     static gboolean on_view_close(WebKitWebView*, gpointer self);
     static void on_web_process_terminated(WebKitWebView* view, WebKitWebProcessTerminationReason,
@@ -265,6 +266,7 @@ void GtkPlatform::create_window() {
     g_signal_connect(view_, "decide-policy", G_CALLBACK(&GtkPlatform::on_decide_policy), this);
     g_signal_connect(view_, "button-press-event", G_CALLBACK(&GtkPlatform::on_button), this);
     g_signal_connect(view_, "button-release-event", G_CALLBACK(&GtkPlatform::on_button), this);
+    g_signal_connect(view_, "load-changed", G_CALLBACK(&GtkPlatform::on_load_changed), this);
     g_signal_connect(view_, "close", G_CALLBACK(&GtkPlatform::on_view_close), this);
     g_signal_connect(view_, "web-process-terminated",
                      G_CALLBACK(&GtkPlatform::on_web_process_terminated), this);
@@ -441,6 +443,20 @@ gboolean GtkPlatform::on_button(GtkWidget*, GdkEventButton* event, gpointer data
         self->press_.down = false;
     }
     return FALSE; // the page still gets the event
+}
+
+void GtkPlatform::on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer data) {
+    // The policy above cannot tell the window's own frame from the page's
+    // frames, which may show the program's other schemes. The window itself
+    // only ever shows the page: a document from elsewhere that it committed
+    // to (it has no bridge) is replaced by the page at once.
+    if (event != WEBKIT_LOAD_COMMITTED)
+        return;
+    const std::string page = std::string(bridge::page_origin) + "/";
+    const char* uri = webkit_web_view_get_uri(view);
+    if (!uri || !std::string_view(uri).starts_with(page))
+        webkit_web_view_load_uri(
+            view, (page + static_cast<GtkPlatform*>(data)->app_.main_window().url).c_str());
 }
 
 void GtkPlatform::on_destroy(GtkWidget* widget, gpointer data) {

@@ -89,14 +89,38 @@ describe("the host window", () => {
     assert.deepEqual(await host.invoke("plugin:window|start_dragging"), { ok: true, value: null });
   });
 
-  test("refuses to navigate away from the page's origin", async () => {
-    await host.execute(() => {
-      window.location.href = "https://example.invalid/";
+  test("offers the bridge to the page's top frame only", async () => {
+    const frames = await host.execute(async () => {
+      const load = (attributes) =>
+        new Promise((resolve) => {
+          const frame = Object.assign(document.createElement("iframe"), attributes);
+          frame.onload = () => resolve(frame);
+          document.body.appendChild(frame);
+        });
+      const own = await load({ src: "/index.html" });
+      const inline = await load({ srcdoc: "<p>inline</p>" });
+      const result = {
+        own: typeof own.contentWindow.__TAVREL_HOST__,
+        inline: typeof inline.contentWindow.__TAVREL_HOST__,
+      };
+      own.remove();
+      inline.remove();
+      return result;
     });
-    await new Promise((resolve) => setTimeout(resolve, 300));
-    assert.equal(await host.url(), "tavrel://localhost/index.html");
-    assert.deepEqual(await host.invoke("plugin:app|version"), { ok: true, value: "0.4.6" });
+    assert.deepEqual(frames, { own: "undefined", inline: "undefined" });
   });
+
+  for (const address of ["https://example.invalid/", "tvlaunch://localhost/index.html"]) {
+    test(`keeps the window on the page when it is sent to ${address}`, async () => {
+      await host.execute((to) => {
+        window.location.href = to;
+      }, address);
+      await new Promise((resolve) => setTimeout(resolve, 500));
+      await host.waitForPage();
+      assert.equal(await host.url(), "tavrel://localhost/index.html");
+      assert.deepEqual(await host.invoke("plugin:app|version"), { ok: true, value: "0.4.6" });
+    });
+  }
 });
 
 test("local storage survives a restart of the program", async () => {
