@@ -344,16 +344,21 @@ function pickNewer<T>(local: SyncEntry<T>, remote: SyncEntry<T>): SyncEntry<T> {
   return local.updatedAt > remote.updatedAt ? local : remote;
 }
 
+/** Live entries never expire; a tombstone stamped exactly at the cutoff stays. */
+function dropExpiredTombstones(map: AnyMap, cutoff: number): AnyMap {
+  for (const [id, entry] of map) {
+    if (entry.deleted && entry.updatedAt < cutoff) map.delete(id);
+  }
+  return map;
+}
+
 function mergeCollection(a: AnyMap, b: AnyMap, cutoff: number): AnyMap {
   const map: AnyMap = new Map(b);
   for (const [id, entry] of a) {
     const remote = map.get(id);
     map.set(id, remote ? pickNewer(entry, remote) : entry);
   }
-  for (const [id, entry] of map) {
-    if (entry.deleted && entry.updatedAt < cutoff) map.delete(id);
-  }
-  return map;
+  return dropExpiredTombstones(map, cutoff);
 }
 
 /** Merges the local side a with the remote side b: remote ids first, then local-only ones. */

@@ -533,6 +533,37 @@ describe("the token and the status at start", () => {
     expect(page.isSyncConnected()).toBe(true);
   });
 
+  test("disconnecting while a clear-text token is still being moved leaves no token behind", async () => {
+    const kept = new Map<string, string>();
+    let finishMove = () => {};
+    vi.doMock("../shell/secrets", () => ({
+      secretNames: { githubToken: "github-token" },
+      getSecret: (name: string) => Promise.resolve(kept.get(name) ?? null),
+      setSecret: (name: string, value: string) =>
+        new Promise<void>((resolve) => {
+          finishMove = () => {
+            kept.set(name, value);
+            resolve();
+          };
+        }),
+      deleteSecret: (name: string) => {
+        kept.delete(name);
+        return Promise.resolve();
+      },
+    }));
+    localStorage.clear();
+    localStorage.setItem(keys.gist, "g");
+    localStorage.setItem(keys.legacy, "t");
+    vi.resetModules();
+    const engine = await import("./engine");
+    const disconnected = engine.disconnectSync();
+    finishMove();
+    await disconnected;
+    expect(kept.size).toBe(0);
+    expect(localStorage.getItem(keys.legacy)).toBeNull();
+    expect(engine.isSyncConnected()).toBe(false);
+  });
+
   test.each([
     [
       { token: "t", gistId: "g", last: "1700000000000" },

@@ -34,7 +34,7 @@ const periodicRunMs = 120_000;
 // nothing, applies nothing and shows nothing, so an old account's run cannot leak into the new.
 let generation = 0;
 // The generation whose run, connect or first-sync answer holds the guard, or null.
-let running: number | null = null;
+let syncRunning: number | null = null;
 let syncAgain = false;
 let applyingSync = false;
 let pendingRemote: { doc: SyncDoc; generation: number } | null = null;
@@ -53,13 +53,13 @@ function ensureCurrent(ctx: RunContext): void {
 }
 
 function take(): number {
-  running = generation;
+  syncRunning = generation;
   syncAgain = false;
   return generation;
 }
 
 function release(ctx: RunContext): void {
-  if (running === ctx.generation) running = null;
+  if (syncRunning === ctx.generation) syncRunning = null;
 }
 
 function messageOf(error: unknown): string {
@@ -162,7 +162,7 @@ export async function syncNow(): Promise<void> {
   const token = heldToken();
   const gistId = storedGistId();
   if (!token || !gistId || getSyncStatus().phase === "needsChoice") return;
-  if (running !== null) {
+  if (syncRunning !== null) {
     syncAgain = true;
     return;
   }
@@ -222,7 +222,7 @@ export async function resolveFirstSync(useRemote: boolean): Promise<void> {
   const token = heldToken();
   const gistId = storedGistId();
   const waiting = pendingRemote;
-  if (!waiting || waiting.generation !== generation || !token || !gistId || running !== null) {
+  if (!waiting || waiting.generation !== generation || !token || !gistId || syncRunning !== null) {
     return;
   }
   pendingRemote = null;
@@ -248,7 +248,7 @@ export async function resolveFirstSync(useRemote: boolean): Promise<void> {
 /** Forgets the connection; the planner document and the last sync time stay. */
 export async function disconnectSync(): Promise<void> {
   generation++;
-  running = null;
+  syncRunning = null;
   syncAgain = false;
   pendingRemote = null;
   syncStorage.write(syncKeys.gist, null);

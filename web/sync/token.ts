@@ -62,6 +62,8 @@ export async function forgetToken(): Promise<void> {
   change++;
   held = null;
   try {
+    // A clear-text token still being moved at start would otherwise land after the removal.
+    await loaded;
     await deleteSecret(secretNames.githubToken);
   } catch {
     // Not connected any more either way; the stale secret is overwritten by the next connect.

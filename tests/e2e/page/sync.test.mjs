@@ -160,6 +160,8 @@ describe("gist sync", () => {
     );
     assert.equal(github.fileText(gistId, "README.md"), "my notes");
 
+    await a.screenshot("sync-device-a");
+    await b.screenshot("sync-device-b");
     assert.deepEqual(a.errors, []);
     assert.deepEqual(b.errors, []);
     await a.close();
