@@ -231,6 +231,14 @@ describe("failures", () => {
     },
   );
 
+  test("a gist answer without files fails the run and writes nothing", async () => {
+    const { page, gistId } = await syncedPage(planner([idea("a")]));
+    github.failNext({ method: "GET", path: `/gists/${gistId}` }, { body: { id: gistId } });
+    await page.syncNow();
+    expect(page.getSyncStatus()).toMatchObject({ phase: "failed", error: "GitHub 的回答无法识别" });
+    expect(gistRequests(gistId, "PATCH")).toHaveLength(0);
+  });
+
   test("an error status at the raw address fails the run instead of being read as the file", async () => {
     const { page, gistId, text } = await syncedPage(planner([idea("a")]));
     github.setFile(gistId, syncFileName, { content: text, truncated: true });

@@ -151,7 +151,12 @@ async function readRawFile(token: string, address: string): Promise<string> {
  */
 export async function readSyncFile(token: string, gistId: string): Promise<string | null> {
   const gist = await githubRequest<unknown>(token, "GET", gistPath(gistId));
-  const file = member(member(gist, "files"), syncFileName);
+  const files = member(gist, "files");
+  // Only a gist whose files lack the name has no file; an answer without files is no gist.
+  if (files === null || typeof files !== "object" || Array.isArray(files)) {
+    throw new SyncError(unexpectedAnswerText);
+  }
+  const file = member(files, syncFileName);
   if (file === undefined || file === null) return null;
   const content = member(file, "content");
   const rawUrl = member(file, "raw_url");
