@@ -73,11 +73,14 @@ TEST(Grant, IsOnlyForTheMainWindow) {
 TEST(Grant, HttpScopeAdmitsHttpAndHttpsWithOrWithoutPort) {
     for (const char* url :
          {"https://example.com/", "http://example.com/a?b", "https://127.0.0.1:8443/x",
-          "http://localhost:18789/v1/chat/completions", "HTTPS://Example.com/"})
+          "http://localhost:18789/v1/chat/completions", "HTTPS://Example.com/",
+          "HTTP://user:pass@Example.com:8080/"})
         EXPECT_TRUE(grant().allows_url("main", "http", "fetch", url)) << url;
     for (const char* url :
          {"file:///etc/passwd", "tvlaunch://localhost/index.html", "ftp://example.com/",
-          "javascript:alert(1)", "data:text/plain,https://x", "httpx://example.com/"})
+          "javascript:alert(1)", "data:text/plain,https://x", "httpx://example.com/",
+          "http:/example.com/", "https:example.com", " https://example.com/",
+          "file://https://example.com/", "Javascript://https://x"})
         EXPECT_FALSE(grant().allows_url("main", "http", "fetch", url)) << url;
     EXPECT_FALSE(grant().allows_url("main", "http", "not_granted", "https://example.com/"));
 }
