@@ -54,21 +54,33 @@ function keepUnreadable(text: string): boolean {
   }
 }
 
-function writeDocument(data: PlannerData): void {
+/** Whether the last commit reached local storage. */
+let documentStored = true;
+
+function writeDocument(data: PlannerData): boolean {
   if (unsavedUnreadable !== null) {
-    if (!keepUnreadable(unsavedUnreadable)) return;
+    if (!keepUnreadable(unsavedUnreadable)) return false;
     unsavedUnreadable = null;
   }
+  const store = storage();
+  if (!store) return false;
   try {
-    storage()?.setItem(plannerStorageKey, JSON.stringify(data));
+    store.setItem(plannerStorageKey, JSON.stringify(data));
+    return true;
   } catch {
-    // Storage full or unavailable: the document stays current and the next commit retries.
+    // Storage full: the document stays current in memory and the next commit retries.
+    return false;
   }
+}
+
+/** Whether the current document is in local storage (false after a failed write). */
+export function isDataStored(): boolean {
+  return documentStored;
 }
 
 function commitData(data: PlannerData): void {
   current = data;
-  writeDocument(data);
+  documentStored = writeDocument(data);
   let failure: { error: unknown } | null = null;
   for (const listener of [...listeners]) {
     // One that unsubscribed during this round is not called any more.

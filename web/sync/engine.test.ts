@@ -273,6 +273,47 @@ describe("failures", () => {
     expect(page.getSyncStatus().error).toBe("GitHub 返回错误 404");
   });
 
+  test("received records that local storage refuses leave base, last and the gist as they were", async () => {
+    const { page, gistId, text } = await syncedPage(planner([idea("a")]));
+    const remote = parseSyncDoc(text);
+    remote.ideas.set("r", {
+      updatedAt: Date.now(),
+      deleted: false,
+      data: { text: "r", createdAt: 1 },
+    });
+    const remoteText = serializeSyncDoc(remote);
+    github.setFile(gistId, syncFileName, remoteText);
+    const setItem = Storage.prototype.setItem;
+    const full = vi.spyOn(Storage.prototype, "setItem").mockImplementation(function (
+      this: Storage,
+      key: string,
+      value: string,
+    ) {
+      if (key === keys.data) throw new DOMException("full", "QuotaExceededError");
+      setItem.call(this, key, value);
+    });
+    try {
+      await page.syncNow();
+    } finally {
+      full.mockRestore();
+    }
+    expect(page.getSyncStatus()).toMatchObject({
+      phase: "failed",
+      error: page.localSaveFailedText,
+    });
+    // A base with "r" would make a reload, whose stored planner lacks it, delete it everywhere.
+    expect(localStorage.getItem(keys.base)).toBe(text);
+    expect(localStorage.getItem(keys.last)).toBe("12345");
+    expect(github.fileText(gistId)).toBe(remoteText);
+
+    // Once storage takes the document again, the next run brings "r" in for good.
+    await page.syncNow();
+    expect(page.getSyncStatus().phase).toBe("idle");
+    expect(JSON.parse(localStorage.getItem(keys.data)!).ideas.map((i: Idea) => i.id)).toContain(
+      "r",
+    );
+  });
+
   test("a failed upload keeps the received records' stamps: the merge is the base at once", async () => {
     const remoteStamp = Date.now() - 30_000;
     const { page, gistId, text } = await syncedPage(planner([idea("a")]), remoteStamp - 30_000);

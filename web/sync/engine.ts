@@ -1,7 +1,7 @@
 // The gist sync engine: runs that read the gist file, merge it with the planner document, put
 // the merge in place and write it back; connecting, the first-sync question, disconnecting,
 // and the automatic triggers.
-import { getData, replaceData, subscribeData } from "../planner";
+import { getData, isDataStored, replaceData, subscribeData } from "../planner";
 import {
   buildSyncDoc,
   hasContent,
@@ -79,7 +79,21 @@ function readBase(): SyncDoc | null {
 /** The canonical text of a pass's result: what the base and the gist hold once it is done. */
 type PassResult = { text: string } | "needsChoice";
 
+/** Shown when the planner document could not be written to local storage. */
+export const localSaveFailedText = "本机存储空间不足，同步来的内容没能保存";
+
 function storeBase(text: string): void {
+  // A base must never hold records that the stored planner lacks: after a reload they would
+  // read as deletions made here. So the document is written (again) first, or the pass stops.
+  if (!isDataStored()) {
+    applyingSync = true;
+    try {
+      replaceData(getData());
+    } finally {
+      applyingSync = false;
+    }
+    if (!isDataStored()) throw new SyncError(localSaveFailedText);
+  }
   syncStorage.write(syncKeys.base, text);
 }
 
