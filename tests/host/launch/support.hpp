@@ -70,10 +70,11 @@ struct ZipEntry {
     std::optional<std::uint32_t> crc; // recorded CRC, when not the real one
 };
 
-inline std::string raw_deflate(const std::string& data) {
+// Deflates with zlib's window bits: -15 gives a raw stream (zip entries), 15 + 16 a gzip body.
+inline std::string deflate_with(const std::string& data, int window_bits) {
     z_stream z{};
-    deflateInit2(&z, Z_BEST_COMPRESSION, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY);
-    std::string out(deflateBound(&z, data.size()) + 16, '\0');
+    deflateInit2(&z, Z_BEST_COMPRESSION, Z_DEFLATED, window_bits, 8, Z_DEFAULT_STRATEGY);
+    std::string out(deflateBound(&z, data.size()) + 64, '\0');
     z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
     z.avail_in = static_cast<uInt>(data.size());
     z.next_out = reinterpret_cast<Bytef*>(out.data());
@@ -84,18 +85,12 @@ inline std::string raw_deflate(const std::string& data) {
     return out;
 }
 
+inline std::string raw_deflate(const std::string& data) {
+    return deflate_with(data, -15);
+}
+
 inline std::string gzip(const std::string& data) {
-    z_stream z{};
-    deflateInit2(&z, Z_BEST_COMPRESSION, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY);
-    std::string out(deflateBound(&z, data.size()) + 64, '\0');
-    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
-    z.avail_in = static_cast<uInt>(data.size());
-    z.next_out = reinterpret_cast<Bytef*>(out.data());
-    z.avail_out = static_cast<uInt>(out.size());
-    deflate(&z, Z_FINISH);
-    out.resize(z.total_out);
-    deflateEnd(&z);
-    return out;
+    return deflate_with(data, 15 + 16);
 }
 
 inline std::string make_zip(const std::vector<ZipEntry>& entries) {
