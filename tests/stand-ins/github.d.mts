@@ -20,14 +20,23 @@ export interface StandInGist {
 }
 
 export type StandInAnswer =
-  { status?: number; body?: unknown } | { status?: number; raw: string } | { reset: true };
+  | { status?: number; body?: unknown; headers?: Record<string, string> }
+  | { status?: number; raw: string; headers?: Record<string, string> }
+  | { reset: true };
+
+export interface GithubRequest extends LoggedRequest {
+  /** "api" for the REST API's origin, "raw" for the raw files' one. */
+  origin: "api" | "raw";
+}
 
 export interface GithubStandIn {
   url: string;
-  log: LoggedRequest[];
-  requests(match?: RequestMatch): LoggedRequest[];
-  addAccount(token: string): void;
+  rawUrl: string;
+  log: GithubRequest[];
+  requests(match?: RequestMatch & { origin?: "api" | "raw" }): GithubRequest[];
+  addAccount(token: string, options?: { gistScope?: boolean }): void;
   revoke(token: string): void;
+  setGistScope(token: string, gistScope: boolean): void;
   addGist(
     token: string,
     gist?: { files?: Record<string, string | StandInFile>; description?: string; public?: boolean },
@@ -41,5 +50,13 @@ export interface GithubStandIn {
   hold(match: RequestMatch): { reached: Promise<void>; release(): void };
   close(): Promise<void>;
 }
+
+export const corsAllowHeaders: string;
+export const truncateBytes: number;
+export function rateLimitAnswer(options?: {
+  status?: number;
+  resetAt?: number;
+  retryAfter?: number | string;
+}): { status: number; headers: Record<string, string>; body: unknown };
 
 export function startGithubStandIn(options?: { port?: number }): Promise<GithubStandIn>;

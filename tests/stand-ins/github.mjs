@@ -1,35 +1,93 @@
 // A stand-in for GitHub's gist API on 127.0.0.1, for the sync tests (Vitest and the browser).
+// It answers as GitHub's REST docs and its API description (github/rest-api-description) show.
 //
 //   const github = await startGithubStandIn();          // { port } to pick one
-//   github.addAccount("token-a");
+//   github.addAccount("token-a");                       // { gistScope: false } for a token without it
 //   const id = github.addGist("token-a", { files: { "tavrel-sync.json": "{}" } });
 //   ... point the page at github.url ...
 //   github.log                                          // every request, in order
 //   github.failNext({ method: "PATCH" }, { status: 500 }); // one-shot answer
+//   github.failNext({ path: "/gists" }, rateLimitAnswer({ resetAt })); // a limit, with its headers
 //   const held = github.hold({ method: "GET", path: /^\/gists\/\w+$/ });
 //   await held.reached; ...; held.release();            // stall one answer
 //   await github.close();
 //
-// Routes: GET /gists?per_page=&page= (the account's gists, newest first), POST /gists,
-// GET /gists/ID, PATCH /gists/ID (a file set to null is removed), GET /raw/ID/NAME (a file's
-// whole text). Every answer carries CORS headers and preflights are answered, so a page on
-// another origin can call it. Unknown tokens get 401.
+// API routes: GET /gists?per_page=&page= (the account's gists, newest first), POST /gists,
+// GET /gists/ID, PATCH /gists/ID (a file set to null is removed). Unknown tokens get 401; a
+// token without the gist scope gets 404 on listing, creating and updating (reading a secret
+// gist needs no scope). A file over 1 MB comes truncated, as GitHub's gist docs say.
+//
+// Raw files live on a second origin (github.rawUrl), as on gist.githubusercontent.com: GET
+// /USER/ID/raw/REV/NAME gives a file's whole text to anyone, token or not; its log entries
+// carry origin "raw".
+//
+// CORS is answered as GitHub publishes it (docs "Using CORS and JSONP to make cross-origin
+// requests"): a preflight allows only the headers below, so a browser blocks a call that
+// sends any other.
 //
 // Run alone: node tests/stand-ins/github.mjs [--port N] [--token T ...]
 
 import { createServer } from "node:http";
-import { randomBytes } from "node:crypto";
+import { createHash, randomBytes } from "node:crypto";
 import { matches } from "./request-match.mjs";
 
+export const corsAllowHeaders =
+  "Authorization, Content-Type, If-Match, If-Modified-Since, If-None-Match, If-Unmodified-Since, X-GitHub-OTP, X-Requested-With";
 const corsHeaders = {
   "Access-Control-Allow-Origin": "*",
-  "Access-Control-Allow-Methods": "GET, POST, PATCH, OPTIONS",
-  "Access-Control-Allow-Headers": "Authorization, Accept, Content-Type, X-GitHub-Api-Version",
-  "Access-Control-Max-Age": "600",
+  "Access-Control-Expose-Headers":
+    "ETag, Link, Location, Retry-After, X-GitHub-OTP, X-RateLimit-Limit, X-RateLimit-Remaining, X-RateLimit-Used, X-RateLimit-Resource, X-RateLimit-Reset, X-OAuth-Scopes, X-Accepted-OAuth-Scopes, X-Poll-Interval, X-GitHub-Media-Type, X-GitHub-SSO, X-GitHub-Request-Id, Deprecation, Sunset",
+};
+const preflightHeaders = {
+  ...corsHeaders,
+  "Access-Control-Allow-Headers": corsAllowHeaders,
+  "Access-Control-Allow-Methods": "GET, POST, PATCH, PUT, DELETE",
+  "Access-Control-Max-Age": "86400",
 };
 
+/** The gist API hands out at most this much of a file's content. */
+export const truncateBytes = 1024 * 1024;
+
+/**
+ * A rate-limit answer as GitHub's "Rate limits for the REST API" docs describe it: "If you
+ * exceed your primary rate limit, you will receive a 403 or 429 response, and the
+ * x-ratelimit-remaining header will be 0"; a secondary limit: "If the retry-after response
+ * header is present, you should not retry your request until after that many seconds".
+ */
+export function rateLimitAnswer({ status = 403, resetAt, retryAfter } = {}) {
+  const headers = {};
+  if (resetAt !== undefined) {
+    Object.assign(headers, {
+      "x-ratelimit-limit": "5000",
+      "x-ratelimit-remaining": "0",
+      "x-ratelimit-used": "5000",
+      "x-ratelimit-reset": String(Math.floor(resetAt / 1000)),
+      "x-ratelimit-resource": "core",
+    });
+  }
+  if (retryAfter !== undefined) headers["retry-after"] = String(retryAfter);
+  const body =
+    retryAfter !== undefined
+      ? {
+          message:
+            "You have exceeded a secondary rate limit. Please wait a few minutes before you try again. If you reach out to GitHub Support for help, please include the request ID 8844:3EDF1D:1F13C4:2BB820:652AAB04.",
+          documentation_url:
+            "https://docs.github.com/rest/overview/rate-limits-for-the-rest-api#about-secondary-rate-limits",
+        }
+      : {
+          message: "API rate limit exceeded for user ID 1.",
+          documentation_url:
+            "https://docs.github.com/rest/overview/rate-limits-for-the-rest-api#about-rate-limits",
+        };
+  return { status, headers, body };
+}
+
+function errorBody(status, message, doc = "https://docs.github.com/rest") {
+  return { message, documentation_url: doc, status: String(status) };
+}
+
 export async function startGithubStandIn({ port = 0 } = {}) {
-  /** token → { revoked, gists: id[] } */
+  /** token → { revoked, gistScope, gists: id[] } */
   const accounts = new Map();
   /** id → { id, token, description, public, files: Map name → { content, truncated, rawUrl } } */
   const gists = new Map();
@@ -37,21 +95,29 @@ export async function startGithubStandIn({ port = 0 } = {}) {
   const oneShots = [];
   const holds = [];
   let url = "";
+  let rawUrl = "";
   let counter = 0;
 
   const newGistId = () =>
     `${(++counter).toString(16).padStart(4, "0")}${randomBytes(6).toString("hex")}`;
+  const revision = (content) => createHash("sha1").update(content).digest("hex");
 
   function fileJson(gist, name, file, withContent) {
     const out = {
       filename: name,
       type: "application/json",
       language: "JSON",
-      raw_url: file.rawUrl ?? `${url}/raw/${gist.id}/${encodeURIComponent(name)}`,
+      raw_url:
+        file.rawUrl ??
+        `${rawUrl}/tavrel-user/${gist.id}/raw/${revision(file.content)}/${encodeURIComponent(name)}`,
       size: Buffer.byteLength(file.content),
     };
     if (withContent) {
-      if (file.truncated) {
+      const bytes = Buffer.from(file.content);
+      if (bytes.length > truncateBytes) {
+        out.truncated = true;
+        out.content = bytes.subarray(0, truncateBytes).toString("utf8");
+      } else if (file.truncated) {
         out.truncated = true;
         out.content = file.content.slice(0, Math.floor(file.content.length / 2));
       } else {
@@ -79,9 +145,15 @@ export async function startGithubStandIn({ port = 0 } = {}) {
   function send(res, status, body, headers = {}) {
     const text = typeof body === "string" ? body : JSON.stringify(body);
     res.writeHead(status, {
-      "Content-Type": typeof body === "string" ? "text/plain; charset=utf-8" : "application/json",
+      "Content-Type":
+        typeof body === "string" ? "text/plain; charset=utf-8" : "application/json; charset=utf-8",
       "Cache-Control": "no-store",
       ...corsHeaders,
+      "x-ratelimit-limit": "5000",
+      "x-ratelimit-remaining": "4999",
+      "x-ratelimit-reset": String(Math.floor(Date.now() / 1000) + 3600),
+      "x-ratelimit-used": "1",
+      "x-ratelimit-resource": "core",
       ...headers,
     });
     res.end(text);
@@ -92,21 +164,24 @@ export async function startGithubStandIn({ port = 0 } = {}) {
     const auth = req.headers.authorization ?? "";
     const token = auth.startsWith("Bearer ") ? auth.slice(7) : "";
     const account = accounts.get(token);
-    if (!account || account.revoked) return send(res, 401, { message: "Bad credentials" });
+    if (!account || account.revoked) return send(res, 401, errorBody(401, "Bad credentials"));
+    const notFound = () => send(res, 404, errorBody(404, "Not Found"));
 
     let m;
     if (method === "GET" && path === "/gists") {
+      if (!account.gistScope) return notFound();
       const perPage = Math.min(Number(query.get("per_page") ?? 30) || 30, 100);
       const page = Math.max(Number(query.get("page") ?? 1) || 1, 1);
       const list = [...account.gists].reverse().map((id) => gistJson(gists.get(id), false));
       return send(res, 200, list.slice((page - 1) * perPage, page * perPage));
     }
     if (method === "POST" && path === "/gists") {
+      if (!account.gistScope) return notFound();
       let input;
       try {
         input = JSON.parse(body);
       } catch {
-        return send(res, 400, { message: "Problems parsing JSON" });
+        return send(res, 400, errorBody(400, "Problems parsing JSON"));
       }
       const gist = {
         id: newGistId(),
@@ -125,14 +200,15 @@ export async function startGithubStandIn({ port = 0 } = {}) {
     }
     if ((m = /^\/gists\/([^/]+)$/.exec(path))) {
       const gist = gists.get(decodeURIComponent(m[1]));
-      if (!gist || gist.token !== token) return send(res, 404, { message: "Not Found" });
+      if (!gist || gist.token !== token) return notFound();
       if (method === "GET") return send(res, 200, gistJson(gist, true));
       if (method === "PATCH") {
+        if (!account.gistScope) return notFound();
         let input;
         try {
           input = JSON.parse(body);
         } catch {
-          return send(res, 400, { message: "Problems parsing JSON" });
+          return send(res, 400, errorBody(400, "Problems parsing JSON"));
         }
         for (const [name, file] of Object.entries(input.files ?? {})) {
           if (file === null) gist.files.delete(name);
@@ -142,76 +218,112 @@ export async function startGithubStandIn({ port = 0 } = {}) {
         return send(res, 200, gistJson(gist, true));
       }
     }
-    if (method === "GET" && (m = /^\/raw\/([^/]+)\/([^/]+)$/.exec(path))) {
-      const gist = gists.get(decodeURIComponent(m[1]));
-      const file = gist?.files.get(decodeURIComponent(m[2]));
-      if (!file) return send(res, 404, "404: Not Found");
-      return send(res, 200, file.content);
-    }
-    return send(res, 404, { message: "Not Found" });
+    return notFound();
   }
 
-  const server = createServer((req, res) => {
-    const chunks = [];
-    req.on("data", (chunk) => chunks.push(chunk));
-    req.on("end", async () => {
-      const body = Buffer.concat(chunks).toString("utf8");
-      const target = new URL(req.url ?? "/", "http://127.0.0.1");
-      const path = target.pathname;
-      if (req.method === "OPTIONS") {
-        res.writeHead(204, corsHeaders).end();
-        return;
-      }
-      log.push({
-        method: req.method,
-        path: path + target.search,
-        headers: { ...req.headers },
-        body,
-        time: Date.now(),
-      });
-      const holdIndex = holds.findIndex((h) => matches(h.match, req.method, path));
-      if (holdIndex >= 0) {
-        const [held] = holds.splice(holdIndex, 1);
-        held.arrived();
-        await held.gate;
-      }
-      const shotIndex = oneShots.findIndex((s) => matches(s.match, req.method, path));
-      if (shotIndex >= 0) {
-        const [{ answer }] = oneShots.splice(shotIndex, 1);
-        if (answer.reset) {
-          req.socket.destroy();
-          return;
-        }
-        const status = answer.status ?? 200;
-        if (answer.raw !== undefined) {
-          res.writeHead(status, { "Content-Type": "application/json", ...corsHeaders });
-          res.end(answer.raw);
-          return;
-        }
-        send(res, status, answer.body ?? { message: `status ${status}` });
-        return;
-      }
-      handle(req, res, body, path, target.searchParams);
-    });
-  });
+  function handleRaw(req, res, path) {
+    const m = /^\/[^/]+\/([^/]+)\/raw\/[^/]+\/([^/]+)$/.exec(path);
+    const gist = m && req.method === "GET" ? gists.get(decodeURIComponent(m[1])) : undefined;
+    const file = gist?.files.get(decodeURIComponent(m[2]));
+    const headers = { "Access-Control-Allow-Origin": "*", "Cache-Control": "no-store" };
+    if (!file) {
+      res.writeHead(404, { ...headers, "Content-Type": "text/plain; charset=utf-8" });
+      res.end("404: Not Found");
+      return;
+    }
+    res.writeHead(200, { ...headers, "Content-Type": "text/plain; charset=utf-8" });
+    res.end(file.content);
+  }
 
-  await new Promise((resolve, reject) => {
-    server.once("error", reject);
-    server.listen(port, "127.0.0.1", resolve);
-  });
-  url = `http://127.0.0.1:${server.address().port}`;
+  function takeFirst(list, method, path) {
+    const index = list.findIndex((entry) => matches(entry.match, method, path));
+    return index < 0 ? null : list.splice(index, 1)[0];
+  }
+
+  function server(origin) {
+    return createServer((req, res) => {
+      const chunks = [];
+      req.on("data", (chunk) => chunks.push(chunk));
+      req.on("end", async () => {
+        const body = Buffer.concat(chunks).toString("utf8");
+        const target = new URL(req.url ?? "/", "http://127.0.0.1");
+        const path = target.pathname;
+        if (req.method === "OPTIONS") {
+          res.writeHead(204, origin === "api" ? preflightHeaders : corsHeaders).end();
+          return;
+        }
+        log.push({
+          origin,
+          method: req.method,
+          path: path + target.search,
+          headers: { ...req.headers },
+          body,
+          time: Date.now(),
+        });
+        const held = takeFirst(holds, req.method, path);
+        if (held) {
+          held.arrived();
+          await held.gate;
+        }
+        const shot = takeFirst(oneShots, req.method, path);
+        if (shot) {
+          const { answer } = shot;
+          if (answer.reset) {
+            req.socket.destroy();
+            return;
+          }
+          const status = answer.status ?? 200;
+          if (answer.raw !== undefined) {
+            res.writeHead(status, {
+              "Content-Type": "application/json",
+              ...corsHeaders,
+              ...answer.headers,
+            });
+            res.end(answer.raw);
+            return;
+          }
+          send(res, status, answer.body ?? errorBody(status, `status ${status}`), answer.headers);
+          return;
+        }
+        if (origin === "raw") handleRaw(req, res, path);
+        else handle(req, res, body, path, target.searchParams);
+      });
+    });
+  }
+
+  const listen = async (s) => {
+    await new Promise((resolve, reject) => {
+      s.once("error", reject);
+      s.listen(s === apiServer ? port : 0, "127.0.0.1", resolve);
+    });
+    return `http://127.0.0.1:${s.address().port}`;
+  };
+  const apiServer = server("api");
+  const rawServer = server("raw");
+  url = await listen(apiServer);
+  rawUrl = await listen(rawServer);
 
   return {
     url,
+    rawUrl,
     log,
-    /** Requests seen so far that match { method, path }. */
-    requests: (match = {}) => log.filter((r) => matches(match, r.method, r.path.split("?")[0])),
-    addAccount(token) {
-      if (!accounts.has(token)) accounts.set(token, { revoked: false, gists: [] });
+    /** Requests seen so far that match { method, path, origin } (origin "api" unless given). */
+    requests: (match = {}) =>
+      log.filter(
+        (r) =>
+          r.origin === (match.origin ?? "api") && matches(match, r.method, r.path.split("?")[0]),
+      ),
+    addAccount(token, { gistScope = true } = {}) {
+      if (!accounts.has(token)) accounts.set(token, { revoked: false, gistScope, gists: [] });
     },
     revoke(token) {
       const account = accounts.get(token);
       if (account) account.revoked = true;
+    },
+    /** Takes the gist scope from a token (or gives it back): listing, creating, updating get 404. */
+    setGistScope(token, gistScope) {
+      const account = accounts.get(token);
+      if (account) account.gistScope = gistScope;
     },
     /** Adds a gist; files maps names to texts or to { content, truncated, rawUrl, nullContent, noRawUrl }. */
     addGist(token, { files = {}, description = "", public: isPublic = false } = {}) {
@@ -237,7 +349,10 @@ export async function startGithubStandIn({ port = 0 } = {}) {
       const account = accounts.get(gist.token);
       account.gists = account.gists.filter((g) => g !== id);
     },
-    /** The next matching request gets this answer: { status, body } | { raw } | { reset: true }. */
+    /**
+     * The next matching request (on either origin) gets this answer: { status, body, headers }
+     * | { status, raw, headers } | { reset: true }.
+     */
     failNext(match, answer) {
       oneShots.push({ match, answer });
     },
@@ -251,10 +366,15 @@ export async function startGithubStandIn({ port = 0 } = {}) {
       return { reached, release };
     },
     close: () =>
-      new Promise((resolve) => {
-        server.closeAllConnections?.();
-        server.close(() => resolve());
-      }),
+      Promise.all(
+        [apiServer, rawServer].map(
+          (s) =>
+            new Promise((resolve) => {
+              s.closeAllConnections?.();
+              s.close(() => resolve());
+            }),
+        ),
+      ).then(() => undefined),
   };
 }
 
@@ -265,5 +385,5 @@ if (import.meta.url === `file://${process.argv[1]}`) {
     port: portIndex >= 0 ? Number(args[portIndex + 1]) : 0,
   });
   args.forEach((arg, i) => arg === "--token" && standIn.addAccount(args[i + 1]));
-  console.log(`GitHub stand-in on ${standIn.url}`);
+  console.log(`GitHub stand-in on ${standIn.url}, raw files on ${standIn.rawUrl}`);
 }

@@ -1,6 +1,6 @@
 // Talking to the user's OpenClaw gateway: addresses and link codes, the requests, the event
 // stream of a chat reply, and the Chinese texts every failure ends up as.
-import { inShell } from "../ui/platform";
+import { hostFetch } from "../shell/hostFetch";
 
 /** The connection settings of the gateway. `token` is a secret: never stored in clear or shown. */
 export interface GatewayConfig {
@@ -97,17 +97,12 @@ export function gatewayErrorText(failure: unknown): string {
   return `连不上 OpenClaw：${message}（检查网关地址和网络 / Tailscale）`;
 }
 
-type Fetch = (input: string, init?: RequestInit) => Promise<Response>;
-let shellFetch: Promise<Fetch> | null = null;
-
 /**
  * Inside the host, gateway calls go through the shell's HTTP service (a page fetch from the
  * page's own origin could not reach a gateway that answers no CORS); elsewhere the page's fetch.
  */
 export function gatewayFetch(input: string, init?: RequestInit): Promise<Response> {
-  if (!inShell) return globalThis.fetch(input, init);
-  shellFetch ??= import("../shell/http").then((module) => module.fetch);
-  return shellFetch.then((fetch) => fetch(input, init));
+  return hostFetch(input, init);
 }
 
 async function bodyText(response: Response): Promise<string> {

@@ -125,7 +125,7 @@ describe("a run", () => {
     expect(ideas.get("l")?.deleted).toBe(false);
   });
 
-  test("sends the API's headers, and only those", async () => {
+  test("outside the host, sends only headers GitHub's CORS answer allows", async () => {
     const { page, token, gistId } = await syncedPage(planner([idea("a")]));
     page.plannerActions.addIdea("新的");
     await page.syncNow();
@@ -133,8 +133,12 @@ describe("a run", () => {
     expect(read.headers).toMatchObject({
       authorization: `Bearer ${token}`,
       accept: "application/vnd.github+json",
-      "x-github-api-version": "2022-11-28",
     });
+    // GitHub's docs ("Using CORS and JSONP to make cross-origin requests") answer a preflight
+    // with "Access-Control-Allow-Headers: Authorization, Content-Type, If-Match, ...,
+    // X-Requested-With"; Accept needs no permission. Without the version header GitHub
+    // answers as 2022-11-28 ("API Versions").
+    expect(read.headers["x-github-api-version"]).toBeUndefined();
     expect(read.headers["content-type"]).toBeUndefined();
     const [write] = gistRequests(gistId, "PATCH");
     expect(write.headers["content-type"]).toBe("application/json");
@@ -153,15 +157,31 @@ describe("a run", () => {
     expect(localStorage.getItem(keys.base)).toBe(github.fileText(gistId));
   });
 
-  test("a truncated file is read whole through its raw address, with the token alone", async () => {
-    const { page, token, gistId, text } = await syncedPage(planner([idea("a"), idea("b")]));
-    github.setFile(gistId, syncFileName, { content: text, truncated: true });
+  // A planner of a few years: over a megabyte as a sync file.
+  const years = planner(
+    Array.from({ length: 3000 }, (_, i) => idea(`idea-${i}`, `${"复习".repeat(150)} ${i}`)),
+  );
+  test.each([
+    [
+      "marked truncated",
+      planner([idea("a"), idea("b")]),
+      (text: string) => ({ content: text, truncated: true }),
+    ],
+    // "The Gist API provides up to one megabyte of content for each file in the gist" (REST
+    // docs, "Gists"): the stand-in cuts a bigger file itself.
+    ["over 1 MB", years, (text: string) => ({ content: text })],
+  ])("a file %s is read whole from the raw origin, without the token", async (_name, data, file) => {
+    const { page, gistId, text } = await syncedPage(data);
+    github.setFile(gistId, syncFileName, file(text));
     await page.syncNow();
-    expect(page.getSyncStatus().phase).toBe("idle");
-    expect(page.getData().ideas).toHaveLength(2);
-    const [raw] = github.requests({ path: new RegExp(`^/raw/${gistId}/`) });
-    expect(raw.headers.authorization).toBe(`Bearer ${token}`);
+    expect(page.getSyncStatus()).toMatchObject({ phase: "idle", error: null });
+    expect(page.getData().ideas).toHaveLength(data.ideas.length);
+    const [read] = gistRequests(gistId, "GET");
+    const [raw] = github.requests({ origin: "raw", path: new RegExp(`/${gistId}/raw/`) });
+    expect(raw.headers.authorization).toBeUndefined();
     expect(raw.headers["x-github-api-version"]).toBeUndefined();
+    expect(raw.time).toBeGreaterThanOrEqual(read.time);
+    expect(gistRequests(gistId, "PATCH")).toHaveLength(0);
   });
 
   test("does nothing without a token or a gist id", async () => {
@@ -239,30 +259,30 @@ describe("failures", () => {
     expect(gistRequests(gistId, "PATCH")).toHaveLength(0);
   });
 
-  test("an error status at the raw address fails the run instead of being read as the file", async () => {
-    const { page, gistId, text } = await syncedPage(planner([idea("a")]));
-    github.setFile(gistId, syncFileName, { content: text, truncated: true });
-    github.failNext({ path: new RegExp(`^/raw/${gistId}/`) }, { status: 500, raw: "oops" });
-    await page.syncNow();
-    expect(page.getSyncStatus()).toMatchObject({ phase: "failed", error: "GitHub 返回错误 500" });
-    expect(gistRequests(gistId, "PATCH")).toHaveLength(0);
-  });
-
-  test("the token never goes to a raw address off the API's origin unless it is https", async () => {
-    const foreign = await startGithubStandIn();
-    try {
+  test.each([
+    ["an error status", { status: 500, raw: "oops" }],
+    ["a reset connection", { reset: true }],
+  ] as const)(
+    "%s at the raw address fails the run as unreadable instead of being read as the file",
+    async (_name, answer) => {
       const { page, gistId, text } = await syncedPage(planner([idea("a")]));
-      github.setFile(gistId, syncFileName, {
-        content: text,
-        truncated: true,
-        rawUrl: `${foreign.url}/raw/${gistId}/${syncFileName}`,
-      });
+      github.setFile(gistId, syncFileName, { content: text, truncated: true });
+      github.failNext({ path: new RegExp(`/${gistId}/raw/`) }, answer);
       await page.syncNow();
       expect(page.getSyncStatus()).toMatchObject({ phase: "failed", error: unreadableFileText });
-      expect(foreign.log).toHaveLength(0);
-    } finally {
-      await foreign.close();
-    }
+      expect(gistRequests(gistId, "PATCH")).toHaveLength(0);
+    },
+  );
+
+  test("a raw address that is no http or https address is not fetched", async () => {
+    const { page, gistId, text } = await syncedPage(planner([idea("a")]));
+    github.setFile(gistId, syncFileName, {
+      content: text,
+      truncated: true,
+      rawUrl: `file:///etc/${syncFileName}`,
+    });
+    await page.syncNow();
+    expect(page.getSyncStatus()).toMatchObject({ phase: "failed", error: unreadableFileText });
   });
 
   test("a gist id from storage names one gist only", async () => {

@@ -14,6 +14,7 @@ import {
 import {
   createSyncGist,
   findSyncGist,
+  RateLimitError,
   readSyncFile,
   SyncError,
   unreadableFileText,
@@ -29,6 +30,8 @@ export { githubRequest } from "./github";
 
 const changeDebounceMs = 3_000;
 const periodicRunMs = 120_000;
+/** How long automatic runs wait after a limit that did not say until when. */
+const unsaidLimitWaitMs = 60_000;
 
 // Every connect and disconnect starts a new generation. Work begun under an older one stores
 // nothing, applies nothing and shows nothing, so an old account's run cannot leak into the new.
@@ -38,6 +41,8 @@ let syncRunning: number | null = null;
 let syncAgain = false;
 let applyingSync = false;
 let pendingRemote: { doc: SyncDoc; generation: number } | null = null;
+// Until then GitHub asked not to be called: automatic runs wait, a run the user asks for goes.
+let limitedUntil = 0;
 
 interface RunContext {
   token: string;
@@ -64,6 +69,13 @@ function release(ctx: RunContext): void {
 
 function messageOf(error: unknown): string {
   return error instanceof Error ? error.message : String(error);
+}
+
+function showFailure(error: unknown): void {
+  if (error instanceof RateLimitError) {
+    limitedUntil = error.until ?? Date.now() + unsaidLimitWaitMs;
+  }
+  setSyncStatus({ phase: "failed", error: messageOf(error) });
 }
 
 function readBase(): SyncDoc | null {
@@ -166,35 +178,37 @@ async function carryOut(ctx: RunContext, first: () => Promise<PassResult>): Prom
     if (result !== "needsChoice") markSynced(ctx, result.text);
   } catch (error) {
     if (error === stale || ctx.generation !== generation) return;
-    setSyncStatus({ phase: "failed", error: messageOf(error) });
+    showFailure(error);
   }
 }
 
-/** One sync run; never fails (a failure ends in phase "failed"). */
-export async function syncNow(): Promise<void> {
+/**
+ * One sync run; never fails (a failure ends in phase "failed"). A run that is not asked for by
+ * the user waits while GitHub asks to. With a token held but no gist id, a connect that a rate
+ * limit stopped is carried on.
+ */
+export async function syncNow({ byUser = false }: { byUser?: boolean } = {}): Promise<void> {
   await tokenReady();
   const token = heldToken();
   const gistId = storedGistId();
-  if (!token || !gistId || getSyncStatus().phase === "needsChoice") return;
+  if (!token || getSyncStatus().phase === "needsChoice") return;
+  if (!byUser && Date.now() < limitedUntil) return;
   if (syncRunning !== null) {
     syncAgain = true;
     return;
   }
-  const ctx: RunContext = { token, gistId, generation: take() };
+  const ctx: RunContext = { token, gistId: gistId ?? "", generation: take() };
   try {
-    await carryOut(ctx, () => pass(ctx));
+    if (gistId) await carryOut(ctx, () => pass(ctx));
+    else await connecting(ctx);
   } finally {
     release(ctx);
   }
 }
 
-/** Connects this device with a pasted token: finds the sync gist or creates it. */
-export async function connectSync(text: string): Promise<void> {
-  const token = text.trim();
-  if (!token) return;
-  generation++;
-  pendingRemote = null;
-  const ctx: RunContext = { token, gistId: "", generation: take() };
+/** Finds the sync gist with the context's token, or creates it; then holds the token. */
+async function connecting(ctx: RunContext): Promise<void> {
+  const { token } = ctx;
   setSyncStatus({ phase: "syncing", error: null });
   try {
     await tokenReady();
@@ -221,8 +235,22 @@ export async function connectSync(text: string): Promise<void> {
   } catch (error) {
     if (error === stale || ctx.generation !== generation) return;
     syncStorage.write(syncKeys.gist, null);
-    setSyncStatus({ phase: "failed", error: messageOf(error) });
-    await forgetToken();
+    showFailure(error);
+    // A limit says nothing against the token: it is kept, and the connect carried on later.
+    if (error instanceof RateLimitError) await holdToken(token).catch(() => forgetToken());
+    else await forgetToken();
+  }
+}
+
+/** Connects this device with a pasted token: finds the sync gist or creates it. */
+export async function connectSync(text: string): Promise<void> {
+  const token = text.trim();
+  if (!token) return;
+  generation++;
+  pendingRemote = null;
+  const ctx: RunContext = { token, gistId: "", generation: take() };
+  try {
+    await connecting(ctx);
   } finally {
     release(ctx);
   }
@@ -262,6 +290,7 @@ export async function resolveFirstSync(useRemote: boolean): Promise<void> {
 /** Forgets the connection; the planner document and the last sync time stay. */
 export async function disconnectSync(): Promise<void> {
   generation++;
+  limitedUntil = 0;
   syncRunning = null;
   syncAgain = false;
   pendingRemote = null;

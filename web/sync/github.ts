@@ -1,4 +1,8 @@
-// The four GitHub gist calls of sync, through the page's own fetch.
+// The four GitHub gist calls of sync. Inside the host they go through the host's HTTP service;
+// in a plain browser through the page's fetch, with only headers GitHub's CORS answer allows.
+import { formatClock } from "../planner/time";
+import { hostFetch } from "../shell/hostFetch";
+import { inShell } from "../ui/platform";
 
 export const syncFileName = "tavrel-sync.json";
 export const syncGistDescription = "Tavrel sync data — managed by the app, do not edit";
@@ -16,6 +20,26 @@ export class SyncError extends Error {
   override name = "SyncError";
 }
 
+/** An answer outside 200 to 299 that is neither a rate limit nor a refused token. */
+export class GithubStatusError extends SyncError {
+  constructor(readonly status: number) {
+    super(`GitHub 返回错误 ${status}`);
+  }
+}
+
+/** GitHub asks to wait; `until` is when it lets calls through again, when it said so. */
+export class RateLimitError extends SyncError {
+  constructor(readonly until: number | null) {
+    super(rateLimitedText(until));
+  }
+}
+
+export function rateLimitedText(until: number | null): string {
+  return until === null
+    ? "GitHub 请求太频繁，要求稍等一会儿再同步"
+    : `GitHub 请求太频繁，要求等到 ${formatClock(until)} 再同步`;
+}
+
 /** The REST API's base address: a build setting of the page, without a trailing slash. */
 export function githubApiBase(): string {
   const configured = import.meta.env.VITE_TAVREL_GITHUB_API;
@@ -28,9 +52,38 @@ function messageOf(error: unknown): string {
   return error instanceof Error ? error.message : String(error);
 }
 
-function judgeStatus(status: number): void {
+/** When a limited answer lets calls through again: the later of retry-after and the reset. */
+function rateLimitEnd(headers: Headers, now: number): number | null {
+  let end: number | null = null;
+  const later = (t: number) => {
+    if (Number.isFinite(t) && (end === null || t > end)) end = t;
+  };
+  const retryAfter = headers.get("retry-after")?.trim();
+  if (retryAfter) {
+    // Seconds, or an HTTP date.
+    later(/^\d+$/.test(retryAfter) ? now + Number(retryAfter) * 1000 : Date.parse(retryAfter));
+  }
+  const reset = headers.get("x-ratelimit-reset")?.trim();
+  if (headers.get("x-ratelimit-remaining")?.trim() === "0" && reset && /^\d+$/.test(reset)) {
+    later(Number(reset) * 1000);
+  }
+  return end;
+}
+
+function isRateLimited(response: Response): boolean {
+  if (response.status === 429) return true;
+  return (
+    response.status === 403 &&
+    (response.headers.get("x-ratelimit-remaining")?.trim() === "0" ||
+      response.headers.has("retry-after"))
+  );
+}
+
+function judgeStatus(response: Response): void {
+  const { status } = response;
+  if (isRateLimited(response)) throw new RateLimitError(rateLimitEnd(response.headers, Date.now()));
   if (status === 401 || status === 403) throw new SyncError(tokenRejectedText);
-  if (status < 200 || status > 299) throw new SyncError(`GitHub 返回错误 ${status}`);
+  if (status < 200 || status > 299) throw new GithubStatusError(status);
 }
 
 /**
@@ -49,13 +102,15 @@ export async function githubRequest<T = unknown>(
   const headers: Record<string, string> = {
     Authorization: `Bearer ${token}`,
     Accept: "application/vnd.github+json",
-    "X-GitHub-Api-Version": "2022-11-28",
   };
+  // GitHub's CORS answer does not allow the version header, and a call without it gets this
+  // same version; only the host, which is not bound by CORS, names it.
+  if (inShell) headers["X-GitHub-Api-Version"] = "2022-11-28";
   if (body !== undefined) headers["Content-Type"] = "application/json";
   let response: Response;
   let text: string;
   try {
-    response = await fetch(url, {
+    response = await hostFetch(url.href, {
       method,
       headers,
       body: body === undefined ? undefined : JSON.stringify(body),
@@ -64,13 +119,25 @@ export async function githubRequest<T = unknown>(
   } catch (error) {
     throw new SyncError(`网络问题：${messageOf(error)}`);
   }
-  judgeStatus(response.status);
+  judgeStatus(response);
   try {
     text = await response.text();
   } catch (error) {
     throw new SyncError(`网络问题：${messageOf(error)}`);
   }
   return JSON.parse(text) as T;
+}
+
+/** A token without the gist scope gets 404 where a token with it would list or create. */
+async function needingGistScope<T>(call: Promise<T>): Promise<T> {
+  try {
+    return await call;
+  } catch (error) {
+    if (error instanceof GithubStatusError && error.status === 404) {
+      throw new SyncError(tokenRejectedText);
+    }
+    throw error;
+  }
 }
 
 function member(value: unknown, name: string): unknown {
@@ -94,10 +161,8 @@ function gistPath(gistId: string): string {
 /** The id of the first gist, in list order, that holds the sync file; null when none does. */
 export async function findSyncGist(token: string): Promise<string | null> {
   for (let page = 1; page <= searchPages; page++) {
-    const list = await githubRequest<unknown>(
-      token,
-      "GET",
-      `/gists?per_page=${pageSize}&page=${page}`,
+    const list = await needingGistScope(
+      githubRequest<unknown>(token, "GET", `/gists?per_page=${pageSize}&page=${page}`),
     );
     if (!Array.isArray(list)) throw new SyncError(unexpectedAnswerText);
     for (const gist of list) {
@@ -110,38 +175,37 @@ export async function findSyncGist(token: string): Promise<string | null> {
 
 /** Creates the private sync gist holding text; resolves to its id. */
 export async function createSyncGist(token: string, text: string): Promise<string> {
-  const gist = await githubRequest<unknown>(token, "POST", "/gists", {
-    description: syncGistDescription,
-    public: false,
-    files: { [syncFileName]: { content: text } },
-  });
+  const gist = await needingGistScope(
+    githubRequest<unknown>(token, "POST", "/gists", {
+      description: syncGistDescription,
+      public: false,
+      files: { [syncFileName]: { content: text } },
+    }),
+  );
   return gistIdOf(gist);
 }
 
-/** A raw-file address may get the token only over https or on the API's own origin. */
-function rawAddressAllowed(url: URL): boolean {
-  return url.protocol === "https:" || url.origin === new URL(githubApiBase()).origin;
-}
-
-async function readRawFile(token: string, address: string): Promise<string> {
+/**
+ * A file cut short in the API's answer, read whole from its raw address. That address is on
+ * another origin and needs no token for a secret gist, so none is sent; any failure there
+ * leaves the file unreadable.
+ */
+async function readRawFile(address: string): Promise<string> {
   let url: URL;
   try {
     url = new URL(address);
   } catch {
     throw new SyncError(unreadableFileText);
   }
-  if (!rawAddressAllowed(url)) throw new SyncError(unreadableFileText);
-  let response: Response;
+  if (url.protocol !== "https:" && url.protocol !== "http:") {
+    throw new SyncError(unreadableFileText);
+  }
   try {
-    response = await fetch(url, {
-      headers: { Authorization: `Bearer ${token}` },
-      cache: "no-store",
-    });
-    judgeStatus(response.status);
+    const response = await hostFetch(url.href, { cache: "no-store" });
+    if (!response.ok) throw new SyncError(unreadableFileText);
     return await response.text();
-  } catch (error) {
-    if (error instanceof SyncError) throw error;
-    throw new SyncError(messageOf(error));
+  } catch {
+    throw new SyncError(unreadableFileText);
   }
 }
 
@@ -162,13 +226,21 @@ export async function readSyncFile(token: string, gistId: string): Promise<strin
   const rawUrl = member(file, "raw_url");
   const truncated = member(file, "truncated") === true;
   if (typeof content === "string" && !truncated) return content;
-  if (typeof rawUrl === "string" && rawUrl !== "") return readRawFile(token, rawUrl);
+  if (typeof rawUrl === "string" && rawUrl !== "") return readRawFile(rawUrl);
   throw new SyncError(unreadableFileText);
 }
 
 /** Writes text as the sync file of the gist, adding the file when it is missing. */
 export async function writeSyncFile(token: string, gistId: string, text: string): Promise<void> {
-  await githubRequest<unknown>(token, "PATCH", gistPath(gistId), {
-    files: { [syncFileName]: { content: text } },
-  });
+  try {
+    await githubRequest<unknown>(token, "PATCH", gistPath(gistId), {
+      files: { [syncFileName]: { content: text } },
+    });
+  } catch (error) {
+    if (!(error instanceof GithubStatusError) || error.status !== 404) throw error;
+    // 404 comes both for a gist that is gone and for a token that may read a secret gist but
+    // not write it: a read tells them apart (and fails like a run's read when the gist is gone).
+    await githubRequest<unknown>(token, "GET", gistPath(gistId));
+    throw new SyncError(tokenRejectedText);
+  }
 }

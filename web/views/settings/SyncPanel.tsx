@@ -130,7 +130,7 @@ export function SyncPanel() {
             type="button"
             className="btn-secondary"
             disabled={phase === "syncing"}
-            onClick={() => void syncNow()}
+            onClick={() => void syncNow({ byUser: true })}
           >
             立即同步
           </button>
