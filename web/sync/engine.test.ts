@@ -429,6 +429,9 @@ describe("rate limits", () => {
       await page.syncNow({ byUser: true });
       expect(reads()).toBe(4);
       expect(page.getSyncStatus()).toMatchObject({ phase: "idle", error: null });
+      // Once a run went through, automatic runs need not wait any longer.
+      await page.syncNow();
+      expect(reads()).toBe(5);
     },
   );
 

@@ -123,6 +123,8 @@ function markSynced(ctx: RunContext, text: string): void {
   storeBase(text);
   const now = Date.now();
   syncStorage.write(syncKeys.last, String(now));
+  // GitHub took the calls, so whatever wait it asked for is over.
+  limitedUntil = 0;
   setSyncStatus({ phase: "idle", error: null, lastSync: now });
 }
 
