@@ -46,6 +46,11 @@ struct CheckInputs {
 Result<std::string> fetch_with_limit(const std::string& url, std::uint64_t limit,
                                      const LaunchSettings& settings);
 
+// Whether an archive address may be fetched: it begins with the download
+// prefix, and its path, also once percent-decoded, holds no "." or ".."
+// segment and no backslash.
+bool archive_address_allowed(std::string_view url, std::string_view prefix);
+
 std::optional<std::string> newest_installed_bundle_version(
     const std::vector<std::optional<std::filesystem::path>>& candidates);
 bool installed_not_older(const std::optional<std::string>& installed,
