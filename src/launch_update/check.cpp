@@ -139,6 +139,10 @@ Outcome run_check(const CheckInputs& in) {
         return "no app data folder";
     const fs::path& launch = *in.launch_dir;
     const LaunchSettings& settings = in.settings;
+    // A development build carries no key: nothing could be verified, so
+    // nothing is fetched.
+    if (settings.manifest_public_key.empty())
+        return std::string(kNoManifestKey);
 
     auto manifest_bytes =
         fetch_with_limit(settings.release_base + "manifest.json", kManifestLimit, settings);

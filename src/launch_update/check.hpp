@@ -29,6 +29,9 @@ struct LaunchSettings {
     std::chrono::milliseconds request_timeout{120'000}; // start to last byte of the body
 };
 
+// The failure of every check in a build without a manifest key.
+inline constexpr std::string_view kNoManifestKey = "this build has no update key";
+
 inline constexpr std::size_t kManifestLimit = 4 * 1024 * 1024;
 inline constexpr std::size_t kSignatureLimit = 4096;
 

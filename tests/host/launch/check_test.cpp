@@ -382,9 +382,19 @@ TEST_F(Check, RefusesUnverifiedOrForeignReleases) {
     EXPECT_FALSE(fs::exists(launch / "pending"));
 
     auto s = settings();
-    s.manifest_public_key = "";
+    s.manifest_public_key = "AAAA";
     host.set(release("1.3.0"));
     EXPECT_EQ(run(s).error, "bad public key");
+}
+
+TEST_F(Check, ABuildWithoutAKeySaysSoAndFetchesNothing) {
+    auto s = settings();
+    s.manifest_public_key = "";
+    host.set(release("1.3.0"));
+    auto state = run(s);
+    EXPECT_EQ(state.error, "this build has no update key");
+    EXPECT_TRUE(state.checked);
+    EXPECT_TRUE(host.log().empty());
 }
 
 TEST_F(Check, RefusesAWrongSizeOrDigest) {
