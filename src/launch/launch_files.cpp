@@ -1,5 +1,6 @@
 #include "launch_scheme.hpp"
 
+#include "src/launch_update/fd.hpp"
 #include "src/launch_update/store.hpp"
 #include "src/launch_update/text.hpp"
 
@@ -52,27 +53,6 @@ std::string_view launch_content_type(std::string_view relative_path) {
 
 namespace {
 
-// An open file descriptor, closed when it goes.
-class OpenFd {
-  public:
-    explicit OpenFd(int fd) : fd_(fd) {}
-    OpenFd(OpenFd&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
-    OpenFd& operator=(OpenFd&& other) noexcept {
-        std::swap(fd_, other.fd_);
-        return *this;
-    }
-    OpenFd(const OpenFd&) = delete;
-    OpenFd& operator=(const OpenFd&) = delete;
-    ~OpenFd() {
-        if (fd_ >= 0)
-            ::close(fd_);
-    }
-    int get() const { return fd_; }
-
-  private:
-    int fd_;
-};
-
 // The status for an entry that did not open: a link is refused, anything
 // else is not there. (With O_DIRECTORY a link fails as "not a folder", so the
 // entry itself is looked at.)
@@ -101,17 +81,16 @@ std::optional<std::string> read_all(int fd) {
 // Opens root, then each piece below it, never following a link: the bundle
 // folder may be touched by other programs, and a link must not lead out of
 // it. The answer is the file's bytes or the status to send.
-std::variant<std::string, int> read_beneath(const fs::path& root,
-                                            const std::vector<std::string_view>& pieces,
-                                            bool wants_folder) {
+std::variant<std::string, int>
+read_beneath(const fs::path& root, const std::vector<std::string_view>& pieces, bool wants_folder) {
     if (pieces.empty())
         return 404;
-    OpenFd dir(::open(root.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    launch_update::Fd dir(::open(root.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
     if (dir.get() < 0)
         return refusal_for(AT_FDCWD, root.c_str());
     for (std::size_t i = 0; i + 1 < pieces.size(); ++i) {
         const std::string name(pieces[i]);
-        OpenFd next(
+        launch_update::Fd next(
             ::openat(dir.get(), name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
         if (next.get() < 0)
             return refusal_for(dir.get(), name.c_str());
@@ -119,8 +98,8 @@ std::variant<std::string, int> read_beneath(const fs::path& root,
     }
     // O_NONBLOCK: a named pipe must not hold the request; it is no file anyway.
     const std::string name(pieces.back());
-    OpenFd file(::openat(dir.get(), name.c_str(),
-                         O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    launch_update::Fd file(::openat(dir.get(), name.c_str(),
+                                    O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
     if (file.get() < 0)
         return refusal_for(dir.get(), name.c_str());
     struct stat st {};
@@ -212,8 +191,8 @@ std::optional<std::string> launch_request_path(const shell::UriRequest& request)
     constexpr std::string_view origin = "tvlaunch://localhost";
     std::string_view uri = request.uri;
     if (!uri.starts_with(origin) ||
-        (uri.size() > origin.size() && std::string_view("/?#").find(uri[origin.size()]) ==
-                                           std::string_view::npos))
+        (uri.size() > origin.size() &&
+         std::string_view("/?#").find(uri[origin.size()]) == std::string_view::npos))
         return std::nullopt;
     std::string_view path = request.path;
     path = path.substr(0, path.find('?'));

@@ -1,5 +1,6 @@
 #include "formats.hpp"
 
+#include "fd.hpp"
 #include "text.hpp"
 
 #include <sodium.h>
@@ -153,26 +154,6 @@ struct ZipFileCloser {
 };
 struct ErrorFinisher {
     void operator()(zip_error_t* e) const { zip_error_fini(e); }
-};
-
-class Fd {
-  public:
-    explicit Fd(int fd) : fd_(fd) {}
-    Fd(const Fd&) = delete;
-    Fd& operator=(const Fd&) = delete;
-    ~Fd() {
-        if (fd_ >= 0)
-            ::close(fd_);
-    }
-    int get() const { return fd_; }
-    bool close() {
-        int fd = fd_;
-        fd_ = -1;
-        return ::close(fd) == 0;
-    }
-
-  private:
-    int fd_;
 };
 
 std::uint16_t u16(std::string_view d, std::size_t at) {

@@ -241,8 +241,7 @@ DownloadResult download_update(const UpdaterSettings& settings, const UpdateInfo
     // The feed is not signed; the trusted comment is, and it names the version.
     if (comment != update_trusted_comment(update.version))
         return {std::nullopt, "the update was refused: its signature is for \"" + comment +
-                                  "\", not for \"" + update_trusted_comment(update.version) +
-                                  "\""};
+                                  "\", not for \"" + update_trusted_comment(update.version) + "\""};
     return {std::move(package), {}};
 }
 

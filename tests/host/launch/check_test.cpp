@@ -587,29 +587,29 @@ TEST_F(Check, OnlyTheFirstFourMebibytesOfTheManifestAreRead) {
 TEST(ArchiveAddress, DotSegmentsAndBackslashesNeverPassThePrefix) {
     const std::string prefix = "https://h.example/o/r/releases/download/";
     const std::pair<std::string, bool> cases[] = {
-        {"v2/bundle.zip", true},                       // plain
-        {"v2//bundle.zip", true},                      // an empty segment stays below
-        {"v2/bundle.zip?x=../y", true},                // the query is no path
-        {"v2/..bundle.zip", true},                     // dots inside a name
-        {"./v2/bundle.zip", false},                    // ./
-        {"v2/.", false},                               // a final "."
-        {"../../../elsewhere/b.zip", false},           // ../
-        {"v2/..", false},                              // a final ".."
-        {"%2e%2e/%2e%2e/elsewhere/b.zip", false},      // %2e%2e
-        {"%2E%2e/elsewhere/b.zip", false},             // any case
-        {".%2E/elsewhere/b.zip", false},               // half encoded
-        {"%2e/v2/bundle.zip", false},                  // an encoded "."
-        {"v2%2f..%2f..%2felsewhere/b.zip", false},     // %2f..
-        {"v2%2F..%2Fb.zip", false},                    // upper-case %2F
-        {"v2\\..\\b.zip", false},                      // backslash
-        {"v2%5cb.zip", false},                         // encoded backslash
-        {"v2/bundle.zip#/../x", true},                 // a fragment is never sent
+        {"v2/bundle.zip", true},                   // plain
+        {"v2//bundle.zip", true},                  // an empty segment stays below
+        {"v2/bundle.zip?x=../y", true},            // the query is no path
+        {"v2/..bundle.zip", true},                 // dots inside a name
+        {"./v2/bundle.zip", false},                // ./
+        {"v2/.", false},                           // a final "."
+        {"../../../elsewhere/b.zip", false},       // ../
+        {"v2/..", false},                          // a final ".."
+        {"%2e%2e/%2e%2e/elsewhere/b.zip", false},  // %2e%2e
+        {"%2E%2e/elsewhere/b.zip", false},         // any case
+        {".%2E/elsewhere/b.zip", false},           // half encoded
+        {"%2e/v2/bundle.zip", false},              // an encoded "."
+        {"v2%2f..%2f..%2felsewhere/b.zip", false}, // %2f..
+        {"v2%2F..%2Fb.zip", false},                // upper-case %2F
+        {"v2\\..\\b.zip", false},                  // backslash
+        {"v2%5cb.zip", false},                     // encoded backslash
+        {"v2/bundle.zip#/../x", true},             // a fragment is never sent
     };
     for (const auto& [tail, allowed] : cases)
         EXPECT_EQ(archive_address_allowed(prefix + tail, prefix), allowed) << tail;
     EXPECT_FALSE(archive_address_allowed("https://h.example/o/r/releases/", prefix));
-    EXPECT_FALSE(archive_address_allowed("https://other.example/o/r/releases/download/v2/b.zip",
-                                         prefix));
+    EXPECT_FALSE(
+        archive_address_allowed("https://other.example/o/r/releases/download/v2/b.zip", prefix));
 }
 
 TEST_F(Check, ADotSegmentAddressIsRefusedBeforeAnyDownload) {

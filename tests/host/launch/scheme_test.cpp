@@ -104,9 +104,7 @@ TEST(LaunchScheme, LinksAreNeverFollowedBelowTheRoot) {
         {"/assets/link.js", 403},   // in a sub-folder
         {"/assets/inside.js", 403}, // a link that stays inside
         {"/linked/app.js", 403},    // a linked folder on the way
-        {"/dangling.txt", 403},
-        {"/assets/app.js", 200},
-        {"/link.txt/", 403},
+        {"/dangling.txt", 403},     {"/assets/app.js", 200}, {"/link.txt/", 403},
     };
     for (const auto& c : cases) {
         auto response = launch_file_response(r.list(), c.path);

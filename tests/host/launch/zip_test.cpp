@@ -124,7 +124,8 @@ TEST(Archive, RecordedSizesAndCountsAreBoundedBeforeAnythingIsWritten) {
     std::vector<ZipEntry> many(10'001, ZipEntry{"", "", 0});
     for (std::size_t i = 0; i < many.size(); ++i)
         many[i].name = "f" + std::to_string(i);
-    cases.push_back({"10001 entries", many, "unsupported Zip archive: Archive has more than 10000 entries"});
+    cases.push_back(
+        {"10001 entries", many, "unsupported Zip archive: Archive has more than 10000 entries"});
     many.pop_back();
     cases.push_back({"10000 entries", many, std::nullopt});
 
@@ -143,9 +144,8 @@ TEST(Archive, AnEntryLongerThanItsRecordedSizeFails) {
     const std::string mebibyte(1024 * 1024, 'z');
     for (std::uint16_t method : {0, 8}) {
         fs::path out = tmp / ("m" + std::to_string(method));
-        auto failure =
-            extract({{"index.html", "x", 0}, {"liar.bin", mebibyte, method, 0, std::nullopt, 10}},
-                    out);
+        auto failure = extract(
+            {{"index.html", "x", 0}, {"liar.bin", mebibyte, method, 0, std::nullopt, 10}}, out);
         EXPECT_EQ(failure, "invalid Zip archive: Entry holds more data than its recorded size")
             << method;
         EXPECT_LE(fs::file_size(out / "liar.bin"), 10u) << method;

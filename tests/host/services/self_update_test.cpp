@@ -232,10 +232,10 @@ TEST_F(UpdaterTest, RefusesPackagesThatDoNotVerify) {
 TEST_F(UpdaterTest, OnlyANewerVersionIsDownloaded) {
     for (const char* version : {"0.4.6", "0.4.5", "not a version"}) {
         Events events;
-        auto result =
-            download({version, "", "", server.url("/pkg"),
-                      testing::sign(key, package, {.trusted_comment = update_trusted_comment(version)})},
-                     events);
+        auto result = download(
+            {version, "", "", server.url("/pkg"),
+             testing::sign(key, package, {.trusted_comment = update_trusted_comment(version)})},
+            events);
         EXPECT_FALSE(result.package) << version;
         EXPECT_NE(result.error.find("is not newer than the running 0.4.6"), std::string::npos)
             << result.error;
