@@ -2,7 +2,7 @@
 BUILD_DIR ?= build
 CMAKE_BUILD_TYPE ?= RelWithDebInfo
 
-.PHONY: deps configure build run test test-web test-host test-e2e lint bench clean
+.PHONY: deps configure build run test test-web test-host test-e2e lint bench clean release
 
 deps:
 	@scripts/install-deps
@@ -33,9 +33,21 @@ test-e2e: build
 
 test: build lint test-web test-host test-e2e
 
+# The product for release, with its keys and addresses as settings given on
+# the command line or in the environment (docs/releasing.md), e.g.
+#   make release TAVREL_UPDATE_PUBKEY=... TAVREL_LAUNCH_PUBLIC_KEY=...
+RELEASE_DIR ?= build-release
+RELEASE_SETTINGS := TAVREL_UPDATE_PUBKEY TAVREL_LAUNCH_PUBLIC_KEY TAVREL_RELEASE_HOST \
+  TAVREL_RELEASE_OWNER TAVREL_RELEASE_REPO TAVREL_UPDATE_FEED_URL TAVREL_LAUNCH_RELEASE_BASE \
+  TAVREL_LAUNCH_DOWNLOAD_PREFIX TAVREL_TEST_PROGRAM
+release: deps
+	@cmake -S . -B $(RELEASE_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Release -DTAVREL_RELEASE=ON \
+	  $(foreach s,$(RELEASE_SETTINGS),$(if $($(s)),-D$(s)='$($(s))')) >/dev/null
+	@cmake --build $(RELEASE_DIR)
+
 bench: build
 	npm run bench
 	@for b in bench/*.sh; do [ -x "$$b" ] && "$$b" || true; done
 
 clean:
-	rm -rf $(BUILD_DIR)
+	rm -rf $(BUILD_DIR) $(RELEASE_DIR)

@@ -1,7 +1,15 @@
 #include "launch_scheme.hpp"
 
+#include "src/launch_update/fd.hpp"
 #include "src/launch_update/store.hpp"
 #include "src/launch_update/text.hpp"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <utility>
+#include <variant>
 
 namespace tavrel::launch {
 
@@ -43,6 +51,68 @@ std::string_view launch_content_type(std::string_view relative_path) {
     return octet;
 }
 
+namespace {
+
+// The status for an entry that did not open: a link is refused, anything
+// else is not there. (With O_DIRECTORY a link fails as "not a folder", so the
+// entry itself is looked at.)
+int refusal_for(int dir_fd, const char* name) {
+    struct stat st {};
+    if (::fstatat(dir_fd, name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode))
+        return 403;
+    return 404;
+}
+
+std::optional<std::string> read_all(int fd) {
+    std::string body;
+    char buffer[64 * 1024];
+    for (;;) {
+        ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return std::nullopt;
+        if (n == 0)
+            return body;
+        body.append(buffer, static_cast<std::size_t>(n));
+    }
+}
+
+// Opens root, then each piece below it, never following a link: the bundle
+// folder may be touched by other programs, and a link must not lead out of
+// it. The answer is the file's bytes or the status to send.
+std::variant<std::string, int>
+read_beneath(const fs::path& root, const std::vector<std::string_view>& pieces, bool wants_folder) {
+    if (pieces.empty())
+        return 404;
+    launch_update::Fd dir(::open(root.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (dir.get() < 0)
+        return refusal_for(AT_FDCWD, root.c_str());
+    for (std::size_t i = 0; i + 1 < pieces.size(); ++i) {
+        const std::string name(pieces[i]);
+        launch_update::Fd next(
+            ::openat(dir.get(), name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        if (next.get() < 0)
+            return refusal_for(dir.get(), name.c_str());
+        dir = std::move(next);
+    }
+    // O_NONBLOCK: a named pipe must not hold the request; it is no file anyway.
+    const std::string name(pieces.back());
+    launch_update::Fd file(::openat(dir.get(), name.c_str(),
+                                    O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    if (file.get() < 0)
+        return refusal_for(dir.get(), name.c_str());
+    struct stat st {};
+    if (::fstat(file.get(), &st) != 0 || !S_ISREG(st.st_mode) || wants_folder)
+        return 404;
+    auto body = read_all(file.get());
+    if (!body)
+        return 404;
+    return std::move(*body);
+}
+
+} // namespace
+
 shell::UriResponse launch_file_response(const std::vector<fs::path>& roots, std::string_view path) {
     std::string_view rel = path;
     while (rel.starts_with('/'))
@@ -53,8 +123,10 @@ shell::UriResponse launch_file_response(const std::vector<fs::path>& roots, std:
     if (rel.find_first_of("%:\\") != std::string_view::npos)
         return status_response(403);
 
-    std::string clean;
+    std::vector<std::string_view> pieces;
     bool first = true;
+    // "index.html/" and "index.html/." name a folder, which no file is.
+    bool wants_folder = false;
     std::size_t start = 0;
     while (start <= rel.size()) {
         std::size_t end = rel.find('/', start);
@@ -62,6 +134,7 @@ shell::UriResponse launch_file_response(const std::vector<fs::path>& roots, std:
             end = rel.size();
         std::string_view piece = rel.substr(start, end - start);
         start = end + 1;
+        wants_folder = piece.empty() || piece == ".";
         if (piece.empty())
             continue;
         if (piece == "..")
@@ -72,9 +145,7 @@ shell::UriResponse launch_file_response(const std::vector<fs::path>& roots, std:
             continue;
         }
         first = false;
-        if (!clean.empty())
-            clean += '/';
-        clean += piece;
+        pieces.push_back(piece);
     }
 
     const fs::path* root = nullptr;
@@ -86,18 +157,23 @@ shell::UriResponse launch_file_response(const std::vector<fs::path>& roots, std:
     }
     if (!root)
         return status_response(404);
-    // The chosen root alone: files never mix two bundles. The path is used as
-    // written, so "index.html/" is no file.
-    auto body = launch_update::read_regular_file(*root / std::string(rel));
-    if (!body)
-        return status_response(404);
+    // The chosen root alone: files never mix two bundles.
+    auto body = read_beneath(*root, pieces, wants_folder);
+    if (auto* status = std::get_if<int>(&body))
+        return status_response(*status);
 
+    std::string clean;
+    for (auto piece : pieces) {
+        if (!clean.empty())
+            clean += '/';
+        clean += piece;
+    }
     shell::UriResponse response;
     response.status = 200;
     response.headers = {{"content-type", std::string(launch_content_type(clean))},
                         {"access-control-allow-origin", "*"},
                         {"cache-control", "no-cache"}};
-    response.body = std::move(*body);
+    response.body = std::move(std::get<std::string>(body));
     return response;
 }
 
@@ -110,7 +186,14 @@ std::vector<fs::path> launch_roots(const shell::App& app) {
     return roots;
 }
 
-std::string launch_request_path(const shell::UriRequest& request) {
+std::optional<std::string> launch_request_path(const shell::UriRequest& request) {
+    // Only "tvlaunch://localhost" followed by a path, a query or nothing.
+    constexpr std::string_view origin = "tvlaunch://localhost";
+    std::string_view uri = request.uri;
+    if (!uri.starts_with(origin) ||
+        (uri.size() > origin.size() &&
+         std::string_view("/?#").find(uri[origin.size()]) == std::string_view::npos))
+        return std::nullopt;
     std::string_view path = request.path;
     path = path.substr(0, path.find('?'));
     return path.empty() ? std::string("/") : std::string(path);

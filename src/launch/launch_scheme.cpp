@@ -17,17 +17,21 @@ void serve_launch_file(const std::vector<fs::path>& roots, const std::string& pa
 
 void handle_launch_request(shell::App& app, const shell::UriRequest& request,
                            shell::UriResponder responder) {
-    auto roots = launch_roots(app);
     auto path = launch_request_path(request);
+    if (!path) {
+        responder.respond(status_response(403));
+        return;
+    }
+    auto roots = launch_roots(app);
     // The responder moves into the thread only once the thread exists, so a
     // failed start can still answer here.
     auto shared = std::make_shared<shell::UriResponder>(std::move(responder));
     try {
-        std::thread([roots, path, shared]() mutable {
+        std::thread([roots, path = *path, shared]() mutable {
             serve_launch_file(roots, path, std::move(*shared));
         }).detach();
     } catch (const std::system_error&) {
-        serve_launch_file(roots, path, std::move(*shared));
+        serve_launch_file(roots, *path, std::move(*shared));
     }
 }
 

@@ -5,6 +5,7 @@
 #include "src/shell/app.hpp"
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -23,10 +24,13 @@ void handle_launch_request(shell::App& app, const shell::UriRequest& request,
 // missing from the list when its folder is unknown.
 std::vector<std::filesystem::path> launch_roots(const shell::App& app);
 
-// The request's path: undecoded, without the query, "/" when empty.
-std::string launch_request_path(const shell::UriRequest& request);
+// The request's path: undecoded, without the query, "/" when empty; none when
+// the address is not a well-formed "tvlaunch://localhost/..." one (another
+// host, a user or port, a missing "//").
+std::optional<std::string> launch_request_path(const shell::UriRequest& request);
 
-// Decides the one response for path (used by serve_launch_file).
+// Decides the one response for path (used by serve_launch_file). No link is
+// followed below the chosen root, nor the root itself: 403.
 shell::UriResponse launch_file_response(const std::vector<std::filesystem::path>& roots,
                                         std::string_view path);
 void serve_launch_file(const std::vector<std::filesystem::path>& roots, const std::string& path,

@@ -98,6 +98,39 @@ const char* transport_kind(CURLcode code) {
     }
 }
 
+int hex_digit(char c) {
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
+
+// The address's path (between the authority and "?" or "#"), percent-decoded
+// once, as a server that decodes it would see it.
+std::string decoded_path(std::string_view url) {
+    std::size_t start = url.find("://");
+    start = start == std::string_view::npos ? 0 : url.find_first_of("/?#", start + 3);
+    if (start == std::string_view::npos)
+        return {};
+    std::string_view path = url.substr(start);
+    path = path.substr(0, path.find_first_of("?#"));
+    std::string out;
+    for (std::size_t i = 0; i < path.size(); ++i) {
+        int hi = i + 2 < path.size() && path[i] == '%' ? hex_digit(path[i + 1]) : -1;
+        int lo = hi >= 0 ? hex_digit(path[i + 2]) : -1;
+        if (lo >= 0) {
+            out += static_cast<char>(hi * 16 + lo);
+            i += 2;
+        } else {
+            out += path[i];
+        }
+    }
+    return out;
+}
+
 // The outcome of a check: a failure text, or none (installed or nothing to do).
 using Outcome = std::optional<std::string>;
 
@@ -106,6 +139,10 @@ Outcome run_check(const CheckInputs& in) {
         return "no app data folder";
     const fs::path& launch = *in.launch_dir;
     const LaunchSettings& settings = in.settings;
+    // A development build carries no key: nothing could be verified, so
+    // nothing is fetched.
+    if (settings.manifest_public_key.empty())
+        return std::string(kNoManifestKey);
 
     auto manifest_bytes =
         fetch_with_limit(settings.release_base + "manifest.json", kManifestLimit, settings);
@@ -146,7 +183,7 @@ Outcome run_check(const CheckInputs& in) {
         return std::nullopt;
 
     const std::string& url = manifest.zip.url;
-    if (!url.starts_with(settings.download_prefix))
+    if (!archive_address_allowed(url, settings.download_prefix))
         return "unexpected download address";
     auto archive =
         fetch_with_limit(url, manifest.zip.size + 1, settings); // wraps like the size field
@@ -179,8 +216,10 @@ Outcome run_check(const CheckInputs& in) {
     if (::mkdir(staging.c_str(), 0755) != 0)
         return os_error_text(errno);
 
-    if (auto failure = extract_zip(archive_bytes, staging))
+    if (auto failure = extract_zip(archive_bytes, staging)) {
+        remove_all_quietly(staging); // a part of a bundle is of no use
         return failure;
+    }
 
     auto extracted = bundle_version(staging);
     if (!extracted || *extracted != manifest.version) {
@@ -195,6 +234,27 @@ Outcome run_check(const CheckInputs& in) {
 
 } // namespace
 
+bool archive_address_allowed(std::string_view url, std::string_view prefix) {
+    // A byte-wise prefix says nothing once a "." or ".." segment or a
+    // backslash lets the client or the server resolve the path elsewhere.
+    if (url.find('\\') != std::string_view::npos)
+        return false;
+    std::string path = decoded_path(url);
+    if (path.find('\\') != std::string::npos)
+        return false;
+    std::size_t start = 0;
+    while (start <= path.size()) {
+        std::size_t end = path.find('/', start);
+        if (end == std::string::npos)
+            end = path.size();
+        std::string_view segment = std::string_view(path).substr(start, end - start);
+        if (segment == "." || segment == "..")
+            return false;
+        start = end + 1;
+    }
+    return url.starts_with(prefix);
+}
+
 Result<std::string> fetch_with_limit(const std::string& url, std::uint64_t limit,
                                      const LaunchSettings& settings) {
     ensure_curl();
@@ -207,6 +267,7 @@ Result<std::string> fetch_with_limit(const std::string& url, std::uint64_t limit
     char detail[CURL_ERROR_SIZE] = {0};
     CURL* c = curl.get();
     curl_easy_setopt(c, CURLOPT_URL, url.c_str());
+    curl_easy_setopt(c, CURLOPT_PATH_AS_IS, 1L); // the path goes out as it was checked
     curl_easy_setopt(c, CURLOPT_ERRORBUFFER, detail);
     curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(c, CURLOPT_PROXY, "");

@@ -29,6 +29,9 @@ struct LaunchSettings {
     std::chrono::milliseconds request_timeout{120'000}; // start to last byte of the body
 };
 
+// The failure of every check in a build without a manifest key.
+inline constexpr std::string_view kNoManifestKey = "this build has no update key";
+
 inline constexpr std::size_t kManifestLimit = 4 * 1024 * 1024;
 inline constexpr std::size_t kSignatureLimit = 4096;
 
@@ -45,6 +48,11 @@ struct CheckInputs {
 // that is no failure), or the failure text.
 Result<std::string> fetch_with_limit(const std::string& url, std::uint64_t limit,
                                      const LaunchSettings& settings);
+
+// Whether an archive address may be fetched: it begins with the download
+// prefix, and its path, also once percent-decoded, holds no "." or ".."
+// segment and no backslash.
+bool archive_address_allowed(std::string_view url, std::string_view prefix);
 
 std::optional<std::string> newest_installed_bundle_version(
     const std::vector<std::optional<std::filesystem::path>>& candidates);

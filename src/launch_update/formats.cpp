@@ -1,11 +1,13 @@
 #include "formats.hpp"
 
+#include "fd.hpp"
 #include "text.hpp"
 
 #include <sodium.h>
 #include <zip.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
 #include <memory>
@@ -154,26 +156,6 @@ struct ErrorFinisher {
     void operator()(zip_error_t* e) const { zip_error_fini(e); }
 };
 
-class Fd {
-  public:
-    explicit Fd(int fd) : fd_(fd) {}
-    Fd(const Fd&) = delete;
-    Fd& operator=(const Fd&) = delete;
-    ~Fd() {
-        if (fd_ >= 0)
-            ::close(fd_);
-    }
-    int get() const { return fd_; }
-    bool close() {
-        int fd = fd_;
-        fd_ = -1;
-        return ::close(fd) == 0;
-    }
-
-  private:
-    int fd_;
-};
-
 std::uint16_t u16(std::string_view d, std::size_t at) {
     return static_cast<std::uint16_t>(static_cast<unsigned char>(d[at]) |
                                       (static_cast<unsigned char>(d[at + 1]) << 8));
@@ -283,12 +265,18 @@ std::optional<std::string> write_entry(zip_t* archive, zip_uint64_t index, const
         return kIoError;
     uLong crc = crc32(0, nullptr, 0);
     char buffer[64 * 1024];
+    std::uint64_t total = 0;
     while (true) {
-        zip_int64_t n = zip_fread(file.get(), buffer, sizeof buffer);
+        // One byte past the recorded size is enough to know that it lies.
+        std::uint64_t want = std::min<std::uint64_t>(sizeof buffer, st.size - total + 1);
+        zip_int64_t n = zip_fread(file.get(), buffer, want);
         if (n < 0)
             return kIoError; // includes the reader's own CRC check
         if (n == 0)
             break;
+        total += static_cast<std::uint64_t>(n);
+        if (total > st.size)
+            return kInvalid + "Entry holds more data than its recorded size";
         crc = crc32(crc, reinterpret_cast<const Bytef*>(buffer), static_cast<uInt>(n));
         std::size_t done = 0;
         while (done < static_cast<std::size_t>(n)) {
@@ -329,6 +317,8 @@ std::optional<std::string> extract_zip(std::string_view bytes, const fs::path& d
     source.release(); // the archive owns it now
 
     zip_int64_t count = zip_get_num_entries(archive.get(), 0);
+    if (count > static_cast<zip_int64_t>(kMaxArchiveEntries))
+        return kUnsupported + "Archive has more than 10000 entries";
     auto raw_names = raw_entry_names(bytes);
     if (count < 0 || !raw_names || raw_names->size() != static_cast<std::size_t>(count))
         return kInvalid + "Invalid central directory";
@@ -340,6 +330,7 @@ std::optional<std::string> extract_zip(std::string_view bytes, const fs::path& d
         EntryPath path;
     };
     std::vector<Planned> plan;
+    std::uint64_t unpacked = 0;
     for (zip_uint64_t i = 0; i < static_cast<zip_uint64_t>(count); ++i) {
         zip_stat_t st;
         zip_stat_init(&st);
@@ -355,6 +346,13 @@ std::optional<std::string> extract_zip(std::string_view bytes, const fs::path& d
         if (!(st.valid & ZIP_STAT_COMP_METHOD) ||
             (st.comp_method != ZIP_CM_STORE && st.comp_method != ZIP_CM_DEFLATE))
             return kUnsupported + "Compression method not supported";
+        if (!(st.valid & ZIP_STAT_SIZE))
+            return kInvalid + "Invalid entry size";
+        // Recorded sizes are checked here, and each entry is held to its own
+        // while it is written.
+        if (st.size > kMaxUnpackedBytes - unpacked)
+            return kUnsupported + "Archive unpacks to more than 256 MiB";
+        unpacked += st.size;
         plan.push_back({i, st, std::move(*path)});
     }
 

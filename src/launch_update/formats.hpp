@@ -66,9 +66,16 @@ bool verify_signature(const std::vector<std::uint8_t>& signature,
 // SHA-256 of bytes.
 std::vector<std::uint8_t> sha256(std::string_view bytes);
 
+// What an archive may unpack to: the entries' recorded sizes together, and
+// the number of entries.
+inline constexpr std::uint64_t kMaxUnpackedBytes = 256ull * 1024 * 1024;
+inline constexpr std::uint64_t kMaxArchiveEntries = 10'000;
+
 // Extracts every entry of the zip archive held in bytes into dir, which must
 // exist. Empty on success, else "invalid Zip archive: ...",
-// "unsupported Zip archive: ..." or "i/o error".
+// "unsupported Zip archive: ..." or "i/o error". An archive over the limits
+// above writes nothing; an entry that yields more than its recorded size
+// fails the extraction.
 std::optional<std::string> extract_zip(std::string_view bytes, const std::filesystem::path& dir);
 
 } // namespace tavrel::launch_update

@@ -69,7 +69,7 @@ ParsedKey parse_minisign_public_key(std::string_view configured) {
 }
 
 std::optional<std::string> verify_minisign(const MinisignKey& key, std::string_view signature,
-                                           std::string_view data) {
+                                           std::string_view data, std::string* trusted_comment) {
     if (!sodium_ready())
         return "the crypto library could not start";
     auto file = decode_base64(signature);
@@ -114,6 +114,8 @@ std::optional<std::string> verify_minisign(const MinisignKey& key, std::string_v
                                     reinterpret_cast<const unsigned char*>(signed_comment.data()),
                                     signed_comment.size(), key.public_key.data()) != 0)
         return "the signature's trusted comment was altered";
+    if (trusted_comment)
+        trusted_comment->assign(lines[2].substr(kTrusted.size()));
     return std::nullopt;
 }
 

@@ -26,9 +26,11 @@ ParsedKey parse_minisign_public_key(std::string_view configured);
 // Checks `data` against a signature given as base64 of a .minisig file: the
 // key id must be the key's, the signature (legacy over the data, or prehashed
 // over its BLAKE2b-512) must verify, and so must the global signature over
-// the signature and the trusted comment. Nothing when it holds, else why not.
+// the signature and the trusted comment. Nothing when it holds, else why not;
+// on success the verified trusted comment goes to `trusted_comment`.
 std::optional<std::string> verify_minisign(const MinisignKey& key, std::string_view signature,
-                                           std::string_view data);
+                                           std::string_view data,
+                                           std::string* trusted_comment = nullptr);
 
 // Standard base64 with line breaks and surrounding white space ignored.
 std::optional<std::string> decode_base64(std::string_view text);

@@ -146,6 +146,8 @@ void SecretStore::set(const std::string& name, const std::string& value,
                       SecretCallback done) const {
     if (!valid_name(name))
         return done(bad_name());
+    if (value.size() > max_value_bytes)
+        return done({false, std::nullopt, "a secret may be at most 64 KiB"});
     Pending* pending = start("store a secret", std::move(done), timeout_);
     const std::string label = application_ + ": " + name;
     secret_password_store(

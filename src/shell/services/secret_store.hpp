@@ -4,6 +4,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstddef>
 #include <functional>
 #include <optional>
 #include <string>
@@ -27,6 +28,8 @@ class SecretStore {
 
     // Names: 1 to 64 characters of letters, digits, ".", "-" and "_".
     static bool valid_name(const std::string& name);
+    // The largest secret set() stores; a token is far smaller.
+    static constexpr std::size_t max_value_bytes = 64 * 1024;
 
     void get(const std::string& name, SecretCallback done) const;
     void set(const std::string& name, const std::string& value, SecretCallback done) const;

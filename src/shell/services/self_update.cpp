@@ -145,6 +145,9 @@ FeedResult parse_update_feed(std::string_view text, std::string_view current,
 }
 
 FeedResult check_for_update(const UpdaterSettings& settings) {
+    // Nothing could ever be installed: do not ask the feed at all.
+    if (settings.pubkey.empty())
+        return {std::nullopt, std::string(kNoUpdateKey)};
     if (settings.endpoint.empty())
         return {std::nullopt, "no update feed is configured"};
     constexpr std::size_t kMaxFeed = 1u << 20;
@@ -171,12 +174,22 @@ FeedResult check_for_update(const UpdaterSettings& settings) {
     return parse_update_feed(body, settings.current_version, settings.platform);
 }
 
+std::string update_trusted_comment(std::string_view version) {
+    return "tavrel " + std::string(version);
+}
+
 DownloadResult download_update(const UpdaterSettings& settings, const UpdateInfo& update,
                                const DownloadEvents& events) {
-    // The key is checked first: a wrong key must not cost a download.
+    // The key and the version are checked first: neither may cost a download.
+    if (settings.pubkey.empty())
+        return {std::nullopt, std::string(kNoUpdateKey)};
     auto key = parse_minisign_public_key(settings.pubkey);
     if (!key.key)
         return {std::nullopt, key.error};
+    auto order = compare_versions(update.version, settings.current_version);
+    if (!order || *order <= 0)
+        return {std::nullopt, "the update was refused: version " + update.version +
+                                  " is not newer than the running " + settings.current_version};
     long status = 0;
     std::string package;
     std::string stop_reason;
@@ -222,8 +235,13 @@ DownloadResult download_update(const UpdaterSettings& settings, const UpdateInfo
         events.finished();
     if (package.empty())
         return {std::nullopt, "the update package is empty"};
-    if (auto bad = verify_minisign(*key.key, update.signature, package))
+    std::string comment;
+    if (auto bad = verify_minisign(*key.key, update.signature, package, &comment))
         return {std::nullopt, "the update was refused: " + *bad};
+    // The feed is not signed; the trusted comment is, and it names the version.
+    if (comment != update_trusted_comment(update.version))
+        return {std::nullopt, "the update was refused: its signature is for \"" + comment +
+                                  "\", not for \"" + update_trusted_comment(update.version) + "\""};
     return {std::move(package), {}};
 }
 

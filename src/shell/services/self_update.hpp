@@ -65,8 +65,18 @@ struct DownloadResult {
     std::string error;
 };
 
+// The trusted comment an update package's signature must carry: "tavrel "
+// and the version exactly as the feed offers it, so that a package signed
+// for one version is never installed as another.
+std::string update_trusted_comment(std::string_view version);
+
+// What a check or a download says when the build carries no update key.
+inline constexpr std::string_view kNoUpdateKey = "this build has no update key";
+
 // Downloads the package and checks its signature with the configured key;
-// bytes that do not verify are never returned.
+// bytes that do not verify, or that are signed for another version than the
+// one offered, are never returned. Only a version newer than the running one
+// is downloaded.
 DownloadResult download_update(const UpdaterSettings& settings, const UpdateInfo& update,
                                const DownloadEvents& events);
 

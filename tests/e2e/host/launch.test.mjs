@@ -3,7 +3,7 @@
 // release host, the next start promotes it, and launch_rollback restores the
 // bundle before it.
 import assert from "node:assert/strict";
-import { mkdirSync, readFileSync, writeFileSync } from "node:fs";
+import { mkdirSync, readFileSync, symlinkSync, writeFileSync } from "node:fs";
 import path from "node:path";
 import { after, before, describe, test } from "node:test";
 import { freshDataDir, startHost } from "../lib/host-harness.mjs";
@@ -88,6 +88,19 @@ describe("the launch bundle in the host", () => {
     assert.equal(missing.status, 404);
     const escaped = await fetchLaunch(host, "tvlaunch://localhost/assets%2Fapp.js");
     assert.equal(escaped.status, 403);
+  });
+
+  test("answers only localhost and never follows a link out of the bundle", async () => {
+    writeFileSync(path.join(dataDir, "launch", "secret.txt"), "secret");
+    symlinkSync("../secret.txt", path.join(dataDir, "launch", "current", "link.txt"));
+    for (const address of [
+      "tvlaunch://localhost/link.txt",
+      "tvlaunch://evil.example/bundle.json",
+      "tvlaunch:/bundle.json",
+    ]) {
+      const answer = await fetchLaunch(host, address);
+      assert.deepEqual([answer.status, answer.body], [403, ""], address);
+    }
   });
 
   test("reports the status and stages a signed release", async () => {

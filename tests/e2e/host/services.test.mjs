@@ -159,8 +159,9 @@ describe("self-update from a signed feed", () => {
   let marker;
   const keys = {};
   const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
-  const signature = (file, key) => (
-    execFileSync("minisign", ["-S", "-s", key, "-m", file, "-t", "tavrel e2e"]),
+  // The trusted comment names the version the package is for.
+  const signature = (file, key, version = "0.4.7") => (
+    execFileSync("minisign", ["-S", "-s", key, "-m", file, "-t", `tavrel ${version}`]),
     Buffer.from(readFileSync(`${file}.minisig`)).toString("base64")
   );
 
@@ -257,6 +258,12 @@ describe("self-update from a signed feed", () => {
       ["tampered", "/pkg/good", signature(tampered, keys.good.sec), /does not match/],
       ["wrong key id", "/pkg/good", signature(good, keys.other.sec), /key id/],
       ["truncated", "/pkg/good?truncate=1", signature(good, keys.good.sec), /cut short/],
+      [
+        "signed for an older version",
+        "/pkg/good",
+        signature(good, keys.good.sec, "0.4.5"),
+        /signature is for "tavrel 0.4.5", not for "tavrel 0.4.7"/,
+      ],
     ];
     for (const [name, url, sig, error] of cases) {
       release.feed = feedDocument({ version: "0.4.7", url: release.url(url), signature: sig });

@@ -102,6 +102,8 @@ async function startDriver(env) {
  * options.args: more program arguments (e.g. "--updater-endpoint=...").
  * options.env: extra environment for the driver and so for the program.
  * options.binary: another program file (default build/tavrel-test).
+ * options.builtInSettings: keep the release addresses compiled into the
+ *   program (a release build pointed at stand-ins) instead of a closed port.
  */
 export async function startHost(options = {}) {
   const dataDir = options.dataDir ?? freshDataDir();
@@ -124,7 +126,9 @@ export async function startHost(options = {}) {
               args: [
                 "--automation",
                 `--data-dir=${dataDir}`,
-                "--launch-release-base=http://127.0.0.1:9/launch-stable/",
+                ...(options.builtInSettings
+                  ? []
+                  : ["--launch-release-base=http://127.0.0.1:9/launch-stable/"]),
                 ...(options.args ?? []),
               ],
             },

@@ -382,9 +382,19 @@ TEST_F(Check, RefusesUnverifiedOrForeignReleases) {
     EXPECT_FALSE(fs::exists(launch / "pending"));
 
     auto s = settings();
-    s.manifest_public_key = "";
+    s.manifest_public_key = "AAAA";
     host.set(release("1.3.0"));
     EXPECT_EQ(run(s).error, "bad public key");
+}
+
+TEST_F(Check, ABuildWithoutAKeySaysSoAndFetchesNothing) {
+    auto s = settings();
+    s.manifest_public_key = "";
+    host.set(release("1.3.0"));
+    auto state = run(s);
+    EXPECT_EQ(state.error, "this build has no update key");
+    EXPECT_TRUE(state.checked);
+    EXPECT_TRUE(host.log().empty());
 }
 
 TEST_F(Check, RefusesAWrongSizeOrDigest) {
@@ -455,18 +465,29 @@ TEST_F(Check, ContentMustMatchTheManifest) {
     EXPECT_EQ(run().error, "content does not match its manifest");
 }
 
-TEST_F(Check, ArchiveFailuresKeepWhatWasExtracted) {
-    auto r = release("1.3.0");
-    r.archive = make_zip({{"index.html", "x"}, {"../escape.txt", "x"}});
-    r.manifest =
-        manifest("1.3.0", "0.4.0", 1, host.archive_url(), r.archive.size(), sha256_hex(r.archive));
-    host.set(resigned(r));
-    EXPECT_EQ(run().error, "invalid Zip archive: Invalid file path");
-    EXPECT_TRUE(fs::is_directory(launch / "staging"));
-    EXPECT_FALSE(fs::exists(launch / "pending"));
+TEST_F(Check, ArchiveFailuresRemoveStaging) {
+    make_bundle(launch / "pending", "1.2.0");
+    const std::pair<std::vector<ZipEntry>, std::string> archives[] = {
+        {{{"index.html", "x"}, {"../escape.txt", "x"}}, "invalid Zip archive: Invalid file path"},
+        {{{"index.html", "x"}, {"bundle.json", "y", 8, 0, std::nullopt, 300u << 20}},
+         "unsupported Zip archive: Archive unpacks to more than 256 MiB"},
+        {{{"index.html", "x"}, {"liar.bin", std::string(1 << 20, 'z'), 8, 0, std::nullopt, 10}},
+         "invalid Zip archive: Entry holds more data than its recorded size"},
+    };
+    for (const auto& [entries, want] : archives) {
+        auto r = release("1.3.0");
+        r.archive = make_zip(entries);
+        r.manifest = manifest("1.3.0", "0.4.0", 1, host.archive_url(), r.archive.size(),
+                              sha256_hex(r.archive));
+        host.set(resigned(r));
+        EXPECT_EQ(run().error, want);
+        EXPECT_FALSE(fs::exists(launch / "staging")) << want;
+        EXPECT_EQ(bundle_version(launch / "pending"), "1.2.0") << want;
+    }
     EXPECT_FALSE(fs::exists(tmp / "data/escape.txt"));
 
-    // The next check clears the leftover staging folder first.
+    // A staging folder left by an interrupted check is cleared first.
+    write_file(launch / "staging/old.txt", "interrupted");
     host.set(release("1.3.0"));
     EXPECT_EQ(run().error, std::nullopt);
     EXPECT_FALSE(fs::exists(launch / "staging"));
@@ -561,4 +582,51 @@ TEST_F(Check, OnlyTheFirstFourMebibytesOfTheManifestAreRead) {
     host.set(resigned(r));
     EXPECT_EQ(run().error, "content manifest signature does not verify");
     EXPECT_EQ(host.count("bundle.zip"), 0);
+}
+
+TEST(ArchiveAddress, DotSegmentsAndBackslashesNeverPassThePrefix) {
+    const std::string prefix = "https://h.example/o/r/releases/download/";
+    const std::pair<std::string, bool> cases[] = {
+        {"v2/bundle.zip", true},                   // plain
+        {"v2//bundle.zip", true},                  // an empty segment stays below
+        {"v2/bundle.zip?x=../y", true},            // the query is no path
+        {"v2/..bundle.zip", true},                 // dots inside a name
+        {"./v2/bundle.zip", false},                // ./
+        {"v2/.", false},                           // a final "."
+        {"../../../elsewhere/b.zip", false},       // ../
+        {"v2/..", false},                          // a final ".."
+        {"%2e%2e/%2e%2e/elsewhere/b.zip", false},  // %2e%2e
+        {"%2E%2e/elsewhere/b.zip", false},         // any case
+        {".%2E/elsewhere/b.zip", false},           // half encoded
+        {"%2e/v2/bundle.zip", false},              // an encoded "."
+        {"v2%2f..%2f..%2felsewhere/b.zip", false}, // %2f..
+        {"v2%2F..%2Fb.zip", false},                // upper-case %2F
+        {"v2\\..\\b.zip", false},                  // backslash
+        {"v2%5cb.zip", false},                     // encoded backslash
+        {"v2/bundle.zip#/../x", true},             // a fragment is never sent
+    };
+    for (const auto& [tail, allowed] : cases)
+        EXPECT_EQ(archive_address_allowed(prefix + tail, prefix), allowed) << tail;
+    EXPECT_FALSE(archive_address_allowed("https://h.example/o/r/releases/", prefix));
+    EXPECT_FALSE(
+        archive_address_allowed("https://other.example/o/r/releases/download/v2/b.zip", prefix));
+}
+
+TEST_F(Check, ADotSegmentAddressIsRefusedBeforeAnyDownload) {
+    for (const std::string tail : {"../../../elsewhere/b.zip", "v2/%2E%2e/v2/bundle.zip"}) {
+        auto r = release("1.3.0");
+        r.manifest = manifest("1.3.0", "0.4.0", 1, host.prefix() + tail, r.archive.size(),
+                              sha256_hex(r.archive));
+        host.set(resigned(r));
+        EXPECT_EQ(run().error, "unexpected download address") << tail;
+    }
+    EXPECT_EQ(host.log().size(), 4u); // two manifests, two signatures, no archive
+}
+
+TEST_F(Check, TheClientSendsThePathAsItStands) {
+    // A redirect target with "..": curl would otherwise resolve it itself.
+    fetch_with_limit(host.url("/moved/a/../v2/bundle.zip"), 100, settings());
+    auto log = host.log();
+    ASSERT_FALSE(log.empty());
+    EXPECT_EQ(log.front(), "/moved/a/../v2/bundle.zip");
 }

@@ -64,6 +64,64 @@ TEST(LaunchScheme, RequestPathDropsTheQuery) {
               "/a%2Fb");
 }
 
+TEST(LaunchScheme, OnlyLocalhostAndWellFormedAddresses) {
+    using tavrel::shell::UriRequest;
+    const std::pair<std::string, std::string> refused[] = {
+        {"tvlaunch://evil.example/bundle.json", "/bundle.json"},
+        {"tvlaunch://localhost.evil.example/bundle.json", "/bundle.json"},
+        {"tvlaunch://LOCALHOST/bundle.json", "/bundle.json"},
+        {"tvlaunch://user@localhost/bundle.json", "/bundle.json"},
+        {"tvlaunch://localhost:80/bundle.json", "/bundle.json"},
+        {"tvlaunch:///bundle.json", "/bundle.json"},
+        {"tvlaunch:/bundle.json", ""},
+        {"tvlaunch:bundle.json", ""},
+        {"http://localhost/bundle.json", "/bundle.json"},
+        {"", ""},
+    };
+    for (const auto& [uri, path] : refused)
+        EXPECT_EQ(launch_request_path(UriRequest{uri, "GET", path}), std::nullopt) << uri;
+    EXPECT_EQ(launch_request_path(UriRequest{"tvlaunch://localhost?embed=1", "GET", ""}), "/");
+}
+
+TEST(LaunchScheme, LinksAreNeverFollowedBelowTheRoot) {
+    Roots r;
+    make_bundle(r.current, "1.2.0", "<p>current</p>");
+    write_file(r.tmp / "secret.txt", "secret");
+    fs::create_directories(r.tmp / "elsewhere");
+    write_file(r.tmp / "elsewhere/app.js", "foreign");
+    write_file(r.current / "assets/app.js", "js");
+    fs::create_symlink("../secret.txt", r.current / "link.txt");
+    fs::create_symlink("../../secret.txt", r.current / "assets/link.js");
+    fs::create_symlink("app.js", r.current / "assets/inside.js"); // even one that stays inside
+    fs::create_symlink(r.tmp / "elsewhere", r.current / "linked");
+    fs::create_symlink("/nowhere", r.current / "dangling.txt");
+    struct Case {
+        std::string path;
+        int status;
+    };
+    const Case cases[] = {
+        {"/link.txt", 403},         // at the root
+        {"/assets/link.js", 403},   // in a sub-folder
+        {"/assets/inside.js", 403}, // a link that stays inside
+        {"/linked/app.js", 403},    // a linked folder on the way
+        {"/dangling.txt", 403},     {"/assets/app.js", 200}, {"/link.txt/", 403},
+    };
+    for (const auto& c : cases) {
+        auto response = launch_file_response(r.list(), c.path);
+        EXPECT_EQ(response.status, c.status) << c.path;
+        EXPECT_EQ(response.body, c.status == 200 ? "js" : "") << c.path;
+    }
+
+    // The bundle folder itself as a link: "current" chosen by its index, but
+    // nothing is served through it.
+    fs::path real = r.tmp / "real-bundle";
+    make_bundle(real, "9.9.9", "<p>linked</p>");
+    fs::remove_all(r.current);
+    fs::create_symlink(real, r.current);
+    EXPECT_EQ(launch_file_response(r.list(), "/").status, 403);
+    EXPECT_EQ(launch_file_response(r.list(), "/bundle.json").status, 403);
+}
+
 TEST(LaunchScheme, RootIsChosenByItsIndex) {
     Roots r;
     make_bundle(r.builtin, "1.0.0", "<p>builtin</p>");

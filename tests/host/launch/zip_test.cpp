@@ -102,3 +102,56 @@ TEST(Archive, NamesAreCodePage437UnlessMarkedUtf8) {
     ASSERT_EQ(extract({{"caf\xC3\xA9.txt", "3", 0}}, out2), std::nullopt);
     EXPECT_EQ(read_file(out2 / "caf\xE2\x94\x9C\xE2\x8C\x90.txt"), "3"); // "├⌐"
 }
+
+TEST(Archive, RecordedSizesAndCountsAreBoundedBeforeAnythingIsWritten) {
+    TempDir tmp;
+    const std::uint32_t mib = 1024 * 1024;
+    struct Case {
+        std::string name;
+        std::vector<ZipEntry> entries;
+        std::optional<std::string> want;
+    };
+    std::vector<Case> cases = {
+        {"one entry over the limit",
+         {{"index.html", "x", 0}, {"big.bin", "y", 8, 0, std::nullopt, 257 * mib}},
+         "unsupported Zip archive: Archive unpacks to more than 256 MiB"},
+        {"entries that add up to one byte over",
+         {{"a.bin", "a", 8, 0, std::nullopt, 128 * mib},
+          {"b.bin", "b", 8, 0, std::nullopt, 128 * mib},
+          {"index.html", "x", 8, 0, std::nullopt, 1}},
+         "unsupported Zip archive: Archive unpacks to more than 256 MiB"},
+    };
+    std::vector<ZipEntry> many(10'001, ZipEntry{"", "", 0});
+    for (std::size_t i = 0; i < many.size(); ++i)
+        many[i].name = "f" + std::to_string(i);
+    cases.push_back(
+        {"10001 entries", many, "unsupported Zip archive: Archive has more than 10000 entries"});
+    many.pop_back();
+    cases.push_back({"10000 entries", many, std::nullopt});
+
+    int n = 0;
+    for (const auto& c : cases) {
+        fs::path out = tmp / ("o" + std::to_string(n++));
+        EXPECT_EQ(extract(c.entries, out), c.want) << c.name;
+        if (c.want)
+            EXPECT_EQ(count_entries(out), 0u) << c.name;
+    }
+    EXPECT_EQ(count_entries(tmp / "o3"), 10'000u);
+}
+
+TEST(Archive, AnEntryLongerThanItsRecordedSizeFails) {
+    TempDir tmp;
+    const std::string mebibyte(1024 * 1024, 'z');
+    for (std::uint16_t method : {0, 8}) {
+        fs::path out = tmp / ("m" + std::to_string(method));
+        auto failure = extract(
+            {{"index.html", "x", 0}, {"liar.bin", mebibyte, method, 0, std::nullopt, 10}}, out);
+        EXPECT_EQ(failure, "invalid Zip archive: Entry holds more data than its recorded size")
+            << method;
+        EXPECT_LE(fs::file_size(out / "liar.bin"), 10u) << method;
+    }
+    // Exactly the recorded size passes.
+    EXPECT_EQ(extract({{"index.html", "x", 0}, {"ten.bin", "0123456789", 8, 0, std::nullopt, 10}},
+                      tmp / "exact"),
+              std::nullopt);
+}

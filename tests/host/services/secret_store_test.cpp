@@ -87,6 +87,21 @@ TEST(Keyring, RefusesBadNamesWithoutCallingTheService) {
     }
 }
 
+TEST(Keyring, StoresUpTo64KiBAndRefusesMore) {
+    SecretStore store("com.tavrel.test");
+    const std::string largest(SecretStore::max_value_bytes, 's');
+    auto stored = run([&](auto done) { store.set("big-token", largest, done); });
+    ASSERT_TRUE(stored.ok) << stored.error;
+    EXPECT_EQ(run([&](auto done) { store.get("big-token", done); }).value, largest);
+
+    auto refused = run([&](auto done) { store.set("big-token", largest + "s", done); });
+    EXPECT_FALSE(refused.ok);
+    EXPECT_EQ(refused.error, "a secret may be at most 64 KiB");
+    // The stored one is untouched.
+    EXPECT_EQ(run([&](auto done) { store.get("big-token", done); }).value, largest);
+    EXPECT_TRUE(run([&](auto done) { store.remove("big-token", done); }).ok);
+}
+
 // A session bus that accepts and never answers: the call gives up after its
 // time-out with an error (not "absent"), and the error never holds the secret.
 TEST(SilentBus, AnswersWithAnErrorAfterTheTimeOut) {

@@ -6,6 +6,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -109,6 +110,7 @@ class UpdaterTest : public ::testing::Test {
     void SetUp() override {
         package = std::string(300 * 1024, 'p') + "new program";
         server.server.Get("/pkg", [this](const auto&, auto& res) {
+            ++package_requests;
             res.set_content(package, "application/octet-stream");
         });
         server.server.Get("/pkg-chunked", [this](const auto&, httplib::Response& res) {
@@ -159,6 +161,7 @@ class UpdaterTest : public ::testing::Test {
                                 [&] { events.names.push_back("Finished"); }});
     }
 
+    std::atomic<int> package_requests{0};
     TestKey key = TestKey::make();
     TestKey other = TestKey::make();
     std::string package;
@@ -201,6 +204,20 @@ TEST_F(UpdaterTest, RefusesPackagesThatDoNotVerify) {
          testing::sign(key, package, {.shown_comment = "timestamp:0\tfile:other"}),
          "trusted comment"},
         {"not base64", "%%%", "base64"},
+        // A genuine package of another version must not pass as the offered one.
+        {"signed for an older version",
+         testing::sign(key, package, {.trusted_comment = "tavrel 0.4.5"}),
+         "signature is for \"tavrel 0.4.5\", not for \"tavrel 0.4.7\""},
+        {"minisign's own comment",
+         testing::sign(key, package, {.trusted_comment = "timestamp:1700000000\tfile:tavrel"}),
+         "not for \"tavrel 0.4.7\""},
+        {"more after the version",
+         testing::sign(key, package, {.trusted_comment = "tavrel 0.4.7 beta"}), "signature is for"},
+        {"the version written otherwise",
+         testing::sign(key, package, {.trusted_comment = "tavrel v0.4.7"}), "signature is for"},
+        {"legacy signature of another version",
+         testing::sign(key, package, {.prehashed = false, .trusted_comment = "tavrel 0.4.8"}),
+         "signature is for"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -210,6 +227,31 @@ TEST_F(UpdaterTest, RefusesPackagesThatDoNotVerify) {
         EXPECT_NE(result.error.find("refused"), std::string::npos) << result.error;
         EXPECT_NE(result.error.find(c.error), std::string::npos) << result.error;
     }
+}
+
+TEST_F(UpdaterTest, OnlyANewerVersionIsDownloaded) {
+    for (const char* version : {"0.4.6", "0.4.5", "not a version"}) {
+        Events events;
+        auto result = download(
+            {version, "", "", server.url("/pkg"),
+             testing::sign(key, package, {.trusted_comment = update_trusted_comment(version)})},
+            events);
+        EXPECT_FALSE(result.package) << version;
+        EXPECT_NE(result.error.find("is not newer than the running 0.4.6"), std::string::npos)
+            << result.error;
+    }
+    EXPECT_EQ(package_requests, 0);
+}
+
+TEST_F(UpdaterTest, ABuildWithoutAKeySaysSoAndAsksNobody) {
+    feed_text = signed_feed("/pkg", testing::sign(key, package));
+    settings.pubkey = "";
+    EXPECT_EQ(check_for_update(settings).error, "this build has no update key");
+    Events events;
+    auto result =
+        download({"0.4.7", "", "", server.url("/pkg"), testing::sign(key, package)}, events);
+    EXPECT_EQ(result.error, "this build has no update key");
+    EXPECT_EQ(package_requests, 0);
 }
 
 TEST_F(UpdaterTest, ReportsFeedAndDownloadFailures) {

@@ -50,7 +50,7 @@ struct TestKey {
 
 struct SignOptions {
     bool prehashed = true;
-    std::string trusted_comment = "timestamp:1700000000\tfile:tavrel";
+    std::string trusted_comment = "tavrel 0.4.7"; // the version the tests' feeds offer
     // Tampering after signing, for the refusal cases.
     std::string shown_comment;        // when set, replaces the signed trusted comment
     const TestKey* claimed = nullptr; // when set, its key id is written instead
