@@ -30,7 +30,7 @@ struct LaunchSettings {
 };
 
 // The failure of every check in a build without a manifest key.
-inline constexpr std::string_view kNoManifestKey = "this build has no update key";
+inline constexpr std::string_view kNoManifestKey = "这个版本没有内置更新密钥，不能自动更新";
 
 inline constexpr std::size_t kManifestLimit = 4 * 1024 * 1024;
 inline constexpr std::size_t kSignatureLimit = 4096;

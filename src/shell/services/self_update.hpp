@@ -71,7 +71,7 @@ struct DownloadResult {
 std::string update_trusted_comment(std::string_view version);
 
 // What a check or a download says when the build carries no update key.
-inline constexpr std::string_view kNoUpdateKey = "this build has no update key";
+inline constexpr std::string_view kNoUpdateKey = "这个版本没有内置更新密钥，不能自动更新";
 
 // Downloads the package and checks its signature with the configured key;
 // bytes that do not verify, or that are signed for another version than the

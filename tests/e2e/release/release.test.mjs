@@ -198,10 +198,10 @@ describe("a development build without keys", () => {
       await host.waitForPage();
       assert.deepEqual(await host.invoke("plugin:updater|check"), {
         ok: false,
-        error: "this build has no update key",
+        error: "这个版本没有内置更新密钥，不能自动更新",
       });
       const status = (await host.invoke("launch_check")).value;
-      assert.equal(status.error, "this build has no update key");
+      assert.equal(status.error, "这个版本没有内置更新密钥，不能自动更新");
     } finally {
       await host.close();
     }

@@ -392,7 +392,7 @@ TEST_F(Check, ABuildWithoutAKeySaysSoAndFetchesNothing) {
     s.manifest_public_key = "";
     host.set(release("1.3.0"));
     auto state = run(s);
-    EXPECT_EQ(state.error, "this build has no update key");
+    EXPECT_EQ(state.error, "这个版本没有内置更新密钥，不能自动更新");
     EXPECT_TRUE(state.checked);
     EXPECT_TRUE(host.log().empty());
 }

@@ -246,11 +246,11 @@ TEST_F(UpdaterTest, OnlyANewerVersionIsDownloaded) {
 TEST_F(UpdaterTest, ABuildWithoutAKeySaysSoAndAsksNobody) {
     feed_text = signed_feed("/pkg", testing::sign(key, package));
     settings.pubkey = "";
-    EXPECT_EQ(check_for_update(settings).error, "this build has no update key");
+    EXPECT_EQ(check_for_update(settings).error, "这个版本没有内置更新密钥，不能自动更新");
     Events events;
     auto result =
         download({"0.4.7", "", "", server.url("/pkg"), testing::sign(key, package)}, events);
-    EXPECT_EQ(result.error, "this build has no update key");
+    EXPECT_EQ(result.error, "这个版本没有内置更新密钥，不能自动更新");
     EXPECT_EQ(package_requests, 0);
 }
 
