@@ -7,7 +7,7 @@ import { createServer } from "node:http";
 import path from "node:path";
 import { after, before, describe, test } from "node:test";
 import { freshDataDir, startHost } from "../lib/host-harness.mjs";
-import { emptyPlannerDocument } from "../lib/planner.mjs";
+import { emptyPlannerDocument, openLaunchPicker } from "../lib/planner.mjs";
 
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
@@ -124,32 +124,8 @@ describe("launch content that is still under way", () => {
 
   test("a launch page that never says ready shows the loading line over its frame", async () => {
     const now = await host.execute(() => Date.now());
-    await host.execute((doc) => {
-      localStorage.setItem("tavrel.data.v1", JSON.stringify(doc));
-      localStorage.setItem("tavrel.focusMode", "launch");
-      location.reload();
-    }, plannerDocument(now));
-    await sleep(300);
-    await host.waitForPage();
-    await host.waitFor(
-      () => {
-        const start = [...document.querySelectorAll(".now-card button")].find((b) =>
-          b.textContent.includes("开始专注 10 分钟"),
-        );
-        start?.click();
-        return Boolean(start);
-      },
-      { what: "the start button" },
-    );
-    await host.waitFor(
-      () => {
-        const go = document.querySelector(".picker-go");
-        if (!go || go.disabled || !go.textContent.includes("进入发射台")) return false;
-        go.click();
-        return true;
-      },
-      { what: "the launch mode" },
-    );
+    await openLaunchPicker(host, plannerDocument(now), "开始专注 10 分钟");
+    await host.execute(() => document.querySelector(".picker-go").click());
     const shown = await host.waitFor(
       () => {
         const line = document.querySelector(".focus > .launch-loading");

@@ -44,6 +44,15 @@ async function connectedPanel(options) {
   return { view, page, panel };
 }
 
+/** Waits until the last reply ends with `suffix`. */
+const replyEnds = (page, suffix, timeout) =>
+  page.waitForFunction(
+    (end) =>
+      [...document.querySelectorAll(".assist-msg.is-assistant")].at(-1)?.textContent.endsWith(end),
+    suffix,
+    { timeout },
+  );
+
 const lastReply = (page) =>
   page.evaluate(
     () => [...document.querySelectorAll(".assist-msg.is-assistant")].at(-1)?.textContent ?? "",
@@ -61,14 +70,7 @@ describe("assistant", () => {
         const started = await page.evaluate(() => performance.now());
         await field.fill("讲一个很长的故事");
         await field.press("Enter");
-        await page.waitForFunction(
-          () =>
-            [...document.querySelectorAll(".assist-msg.is-assistant")]
-              .at(-1)
-              ?.textContent.endsWith("（回复太长，超过 100000 字的部分没有接收）"),
-          null,
-          { timeout: 30_000 },
-        );
+        await replyEnds(page, "（回复太长，超过 100000 字的部分没有接收）", 30_000);
         await panel.getByRole("button", { name: "发送" }).waitFor();
         const reply = await lastReply(page);
         assert.equal(reply, `${piece.repeat(500)}\n（回复太长，超过 100000 字的部分没有接收）`);
@@ -94,14 +96,7 @@ describe("assistant", () => {
         await view.screenshot(`assistant-endless-${colorScheme}`);
         const clicked = Date.now();
         await panel.getByRole("button", { name: "停止" }).click({ timeout: 2_000 });
-        await page.waitForFunction(
-          () =>
-            [...document.querySelectorAll(".assist-msg.is-assistant")]
-              .at(-1)
-              ?.textContent.endsWith("（已停止）"),
-          null,
-          { timeout: 2_000 },
-        );
+        await replyEnds(page, "（已停止）", 2_000);
         const stopped = Date.now() - clicked;
         // Loose on purpose: the page used to take seconds to answer at all.
         assert.ok(stopped < 1_500, `stopped after ${stopped} ms`);
