@@ -8,7 +8,8 @@ export type GatewayAnswer =
   | { raw: string }
   | { events: string[]; delayMs?: number }
   | { hang: true }
-  | { reset: true };
+  | { reset: true }
+  | { endless: { piece: string; delayMs?: number } };
 
 export interface LiveStream {
   reached: Promise<void>;

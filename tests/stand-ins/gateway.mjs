@@ -18,7 +18,8 @@
 // "model_not_found", both as JSON error bodies {"error": {"message", "type", "param", "code"}}.
 // One-shot answers: { status, body } (body text or JSON), { raw } (an event stream of exactly
 // that text), { events, delayMs } (lines sent one by one), { hang: true } (never answers),
-// { reset: true } (a head, then a reset connection). Every answer carries CORS headers and
+// { reset: true } (a head, then a reset connection), { endless: { piece, delayMs } } (that
+// piece again and again until the client goes away). Every answer carries CORS headers and
 // preflights are answered, so a page on another origin can call it.
 //
 // Run alone: node tests/stand-ins/gateway.mjs [--port N] [--token T]
@@ -103,6 +104,16 @@ export async function startGatewayStandIn({ port = 0, token = "gateway-token" } 
     next();
   }
 
+  function sendEndless(response, { piece, delayMs = 10 }) {
+    streamHead(response);
+    const line = contentLine(piece);
+    const timer = setInterval(() => {
+      if (response.destroyed) clearInterval(timer);
+      else response.write(line);
+    }, delayMs);
+    response.on("close", () => clearInterval(timer));
+  }
+
   function answerOneShot(request, response, answer) {
     if (answer.hang) return;
     if (answer.reset) {
@@ -112,6 +123,7 @@ export async function startGatewayStandIn({ port = 0, token = "gateway-token" } 
       );
       return;
     }
+    if (answer.endless) return void sendEndless(response, answer.endless);
     if (answer.raw !== undefined) return void sendLines(response, [answer.raw], 0);
     if (answer.events) return void sendLines(response, answer.events, answer.delayMs ?? 0);
     const body =

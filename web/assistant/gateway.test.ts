@@ -29,6 +29,8 @@ describe("normalizeGatewayUrl", () => {
     ["https://gw.example/V1", "https://gw.example/V1"],
     ["https://gw.example/v1/v1", "https://gw.example/v1"],
     ["https://gw.example/v10", "https://gw.example/v10"],
+    ["https://h//v1", "https://h"],
+    ["https://h/api//v1/", "https://h/api"],
     ["", ""],
     ["   /", ""],
   ])("%j → %j", (input, expected) => {

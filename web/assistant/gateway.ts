@@ -21,7 +21,8 @@ export class GatewayError extends Error {
 export function normalizeGatewayUrl(text: string): string {
   let url = text.trim().replace(/\/+$/, "");
   if (url !== "" && !/^https?:\/\//i.test(url)) url = `https://${url}`;
-  return url.endsWith("/v1") ? url.slice(0, -3) : url;
+  // What stood before "/v1" may end in slashes of its own ("https://h//v1").
+  return url.endsWith("/v1") ? url.slice(0, -3).replace(/\/+$/, "") : url;
 }
 
 function isText(value: unknown): value is string {

@@ -265,7 +265,9 @@ describe("sendMessage", () => {
     expect(page.getAssistant().sending).toBe(true);
     live.send("好的");
     await until(() => page.getAssistant().messages.at(-1)?.text === "好的");
-    expect(page.stored().messages.at(-1).text).toBe("好的");
+    // A streaming reply is stored on a timer, not for every piece.
+    expect(page.stored().messages.at(-1).text).toBe("");
+    await until(() => page.stored().messages.at(-1).text === "好的");
     live.send("，明天");
     live.end();
     await sending;
@@ -404,6 +406,36 @@ describe("sendMessage", () => {
     page.retryLast();
     expect(page.getAssistant().messages).toHaveLength(count);
     expect(page.syncNow).toHaveBeenCalledTimes(1);
+  });
+
+  test("an endless fast reply is stored about once a second and cut off with a note", async () => {
+    const page = await connectedPage();
+    const piece = "长".repeat(200);
+    gateway.failNext({ path: "/v1/chat/completions" }, { endless: { piece, delayMs: 2 } });
+    const writes: number[] = [];
+    const original = Storage.prototype.setItem;
+    const setItem = vi.spyOn(Storage.prototype, "setItem").mockImplementation(function (
+      this: Storage,
+      name: string,
+      value: string,
+    ) {
+      if (name === key) writes.push(Date.now());
+      original.call(this, name, value);
+    });
+    try {
+      const started = Date.now();
+      await page.sendMessage("讲个很长的故事");
+      const took = Date.now() - started;
+      const reply = page.getAssistant().messages.at(-1)!;
+      expect(reply.error).toBeUndefined();
+      expect(reply.text).toBe(`${piece.repeat(500)}\n${page.tooLongText}`);
+      expect(page.getAssistant().sending).toBe(false);
+      // Sending, the end of the reply and "sending" cleared, plus at most one a second between.
+      expect(writes.length).toBeLessThanOrEqual(4 + Math.ceil(took / page.streamStoreMs));
+    } finally {
+      setItem.mockRestore();
+    }
+    expect(page.stored().messages.at(-1).text).toBe(page.getAssistant().messages.at(-1)!.text);
   });
 
   test("a stop before anything arrived reads only the stop line", async () => {

@@ -44,6 +44,13 @@ export const freshLinkMs = 45_000;
 
 export const noReplyText = "（OpenClaw 没有回复内容）";
 export const stoppedText = "（已停止）";
+/** A reply is cut off at this many characters, so no gateway can swamp the page. */
+export const replyLimit = 100_000;
+export const tooLongText = "（回复太长，超过 100000 字的部分没有接收）";
+/** While a reply streams it is stored at most this often, and once more when it ends. */
+export const streamStoreMs = 1_000;
+/** Pieces that arrive closer together than this reach the views together. */
+const streamShowMs = 16;
 
 export function newConversationId(): string {
   if (typeof crypto !== "undefined" && typeof crypto.randomUUID === "function") {
@@ -161,11 +168,31 @@ function persist(): void {
   );
 }
 
+function notify(): void {
+  for (const listener of [...listeners]) listener();
+}
+
+// Rewriting the whole conversation for every streamed piece grows the web process without bound
+// and stalls the page, so a streaming reply is stored on a timer instead.
+let persistTimer: ReturnType<typeof setTimeout> | null = null;
+
+function persistLater(): void {
+  if (persistTimer !== null) return;
+  persistTimer = setTimeout(() => {
+    persistTimer = null;
+    persist();
+  }, streamStoreMs);
+}
+
 /** Merges the given members into a new state, stores it and tells every listener. */
 export function setAssistant(change: Partial<AssistantState>): void {
   state = { ...state, ...change };
+  if (persistTimer !== null) {
+    clearTimeout(persistTimer);
+    persistTimer = null;
+  }
   persist();
-  for (const listener of [...listeners]) listener();
+  notify();
 }
 
 export function getAssistant(): AssistantState {
@@ -211,7 +238,7 @@ async function loadToken(): Promise<void> {
     const token = await queueSecret(() => getSecret(secretNames.gatewayToken));
     if (token && state.config && generation === settingsGeneration) {
       state = { ...state, config: { ...state.config, token } };
-      for (const listener of [...listeners]) listener();
+      notify();
     }
   } catch {
     // Protected storage unreadable: the gateway refuses the empty token and the user sees why.
@@ -295,10 +322,14 @@ export async function checkLink(force = false): Promise<void> {
   }
 }
 
-function updateReply(index: number, reply: ChatMessage): void {
+/** Puts the reply in place; a streaming one is stored later, a finished one at once. */
+function updateReply(index: number, reply: ChatMessage, streaming = false): void {
   const messages = state.messages.slice();
   messages[index] = reply;
-  setAssistant({ messages });
+  if (!streaming) return setAssistant({ messages });
+  state = { ...state, messages };
+  persistLater();
+  notify();
 }
 
 /** Sends the user's text and streams the reply into the conversation; never fails. */
@@ -319,6 +350,25 @@ export async function sendMessage(text: string): Promise<void> {
   replyAbort = abort;
   const generation = settingsGeneration;
   let received = "";
+  let tooLong = false;
+  let showTimer: ReturnType<typeof setTimeout> | null = null;
+  const stopShowing = () => {
+    if (showTimer !== null) clearTimeout(showTimer);
+    showTimer = null;
+  };
+  const onPiece = (piece: string) => {
+    if (tooLong) return;
+    received += piece;
+    if (received.length > replyLimit) {
+      received = received.slice(0, replyLimit).replace(/[\uD800-\uDBFF]$/, "");
+      tooLong = true;
+      abort.abort();
+    }
+    showTimer ??= setTimeout(() => {
+      showTimer = null;
+      updateReply(replyIndex, { role: "assistant", text: received, at: now }, true);
+    }, streamShowMs);
+  };
   try {
     await checkLink();
     if (state.link.s === "failed") throw new GatewayError(state.link.why);
@@ -335,26 +385,20 @@ export async function sendMessage(text: string): Promise<void> {
       signal: abort.signal,
     });
     if (!response.ok || !response.body) throw await failedAnswer(response, config.agent);
-    const cut = await readChatStream(
-      response.body,
-      (piece) => {
-        received += piece;
-        updateReply(replyIndex, { role: "assistant", text: received, at: now });
-      },
-      config.agent,
-    );
-    if (cut) {
-      const text = received === "" ? cutNotes[cut] : `${received}\n${cutNotes[cut]}`;
-      updateReply(replyIndex, { role: "assistant", text, at: now });
-    } else if (received === "") {
-      updateReply(replyIndex, { role: "assistant", text: noReplyText, at: now });
-    }
+    const cut = await readChatStream(response.body, onPiece, config.agent);
+    stopShowing();
+    let text = tooLong ? `${received}\n${tooLongText}` : received;
+    if (cut && !tooLong) text = text === "" ? cutNotes[cut] : `${text}\n${cutNotes[cut]}`;
+    updateReply(replyIndex, { role: "assistant", text: text || noReplyText, at: now });
     if (generation === settingsGeneration) {
       lastGoodCheck = Date.now();
       setAssistant({ link: { s: "ok" } });
     }
   } catch (failure) {
-    if (abort.signal.aborted) {
+    stopShowing();
+    if (tooLong) {
+      updateReply(replyIndex, { role: "assistant", text: `${received}\n${tooLongText}`, at: now });
+    } else if (abort.signal.aborted) {
       const stopped = received === "" ? stoppedText : `${received}\n${stoppedText}`;
       updateReply(replyIndex, { role: "assistant", text: stopped, at: now });
     } else {

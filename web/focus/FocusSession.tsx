@@ -70,6 +70,7 @@ export function FocusSession({ itemId, onClose }: FocusSessionProps) {
   const [finishRequest, setFinishRequest] = useState<{ early: boolean } | null>(null);
   const [summary, setSummary] = useState<LaunchReport | null>(null);
   const [broken, setBroken] = useState(false);
+  const rolledBack = useRef(false);
   // Guards the credit: a second finish (double click, button racing the
   // automatic finish, strict mode's repeated effects) does nothing.
   const finishing = useRef(false);
@@ -276,6 +277,10 @@ export function FocusSession({ itemId, onClose }: FocusSessionProps) {
           }}
           onBroken={() => {
             setBroken(true);
+            // A later board stage makes a new frame with its own deadline; the bundle it
+            // reports is the one already disabled, so it is rolled back once per overlay.
+            if (rolledBack.current) return;
+            rolledBack.current = true;
             void rollbackLaunchContent();
           }}
         />

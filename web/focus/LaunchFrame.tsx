@@ -39,6 +39,9 @@ export function LaunchFrame(props: LaunchFrameProps) {
   // The address is fixed when the frame is created, so re-renders never reload it.
   const [address] = useState(() => (launchBase ? launchAddress(launchBase, props) : "about:blank"));
   const frame = useRef<HTMLIFrameElement>(null);
+  // Until the page says "ready" (or its time is up and the notice takes over) the frame shows a
+  // quiet line of its own instead of a blank black box.
+  const [waiting, setWaiting] = useState(true);
   const latest = useRef(props);
   latest.current = props;
 
@@ -56,6 +59,7 @@ export function LaunchFrame(props: LaunchFrameProps) {
       switch (data.type) {
         case "ready":
           ready = true;
+          setWaiting(false);
           break;
         case "liftoff":
           p.onLiftoff();
@@ -76,6 +80,7 @@ export function LaunchFrame(props: LaunchFrameProps) {
     const deadline = window.setTimeout(() => {
       if (ready || brokenSent) return;
       brokenSent = true;
+      setWaiting(false);
       latest.current.onBroken();
     }, readyTimeoutMs);
     window.addEventListener("message", onMessage);
@@ -116,13 +121,20 @@ export function LaunchFrame(props: LaunchFrameProps) {
   }, [finishRequest]);
 
   return (
-    <iframe
-      ref={frame}
-      className="launch-frame"
-      src={address}
-      sandbox="allow-scripts allow-same-origin"
-      allow="fullscreen"
-      title="发射"
-    />
+    <>
+      <iframe
+        ref={frame}
+        className="launch-frame"
+        src={address}
+        sandbox="allow-scripts allow-same-origin"
+        allow="fullscreen"
+        title="发射"
+      />
+      {waiting ? (
+        <p className="launch-loading" role="status">
+          正在载入发射场…
+        </p>
+      ) : null}
+    </>
   );
 }

@@ -368,16 +368,25 @@ describe("a launch-mode session", () => {
     expect(document.querySelector(".focus.stage-run")).not.toBeNull();
   });
 
-  it("rolls a page that never gets ready back and offers another mode", async () => {
+  it("rolls a page that never gets ready back once and offers another mode", async () => {
     const { frame } = await setup();
+    const rollbacks = () => invokeMock.mock.calls.filter(([c]) => c === "launch_rollback").length;
     fireEvent.keyDown(window, { key: "Enter", code: "Enter" });
     expect(frame()).not.toBeNull();
+    expect(screen.getByRole("status").textContent).toBe("正在载入发射场…");
     expect(screen.queryByText("发射场没能载入")).toBeNull();
     act(() => void vi.advanceTimersByTime(25_000));
     expect(screen.getByText("发射场没能载入")).toBeTruthy();
-    expect(invokeMock).toHaveBeenCalledWith("launch_rollback");
+    expect(screen.queryByText("正在载入发射场…")).toBeNull();
+    expect(rollbacks()).toBe(1);
     fireEvent.click(screen.getByRole("button", { name: "换个方式" }));
     expect(document.querySelector(".focus.stage-choose")).not.toBeNull();
+
+    // A second board stage: a new frame and deadline, the notice at once, no second rollback.
+    fireEvent.keyDown(window, { key: "Enter", code: "Enter" });
+    expect(screen.getByText("发射场没能载入")).toBeTruthy();
+    act(() => void vi.advanceTimersByTime(25_000));
+    expect(rollbacks()).toBe(1);
   });
 
   it("keeps a run that lifted off without ready going, rolling back quietly", async () => {

@@ -7,7 +7,7 @@ import { readFileSync } from "node:fs";
 import path from "node:path";
 import { after, before, describe, test } from "node:test";
 import { buildDir, startHost } from "../lib/host-harness.mjs";
-import { emptyPlannerDocument } from "../lib/planner.mjs";
+import { emptyPlannerDocument, openLaunchPicker } from "../lib/planner.mjs";
 
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
@@ -70,32 +70,8 @@ describe("the built-in launch page", () => {
 
   test("runs a launch-mode session to its keepsake and credits it once", async () => {
     const now = await host.execute(() => Date.now());
-    await host.execute((doc) => {
-      localStorage.setItem("tavrel.data.v1", JSON.stringify(doc));
-      localStorage.setItem("tavrel.focusMode", "launch");
-      location.reload();
-    }, plannerDocument(now));
-    await sleep(300);
-    await host.waitForPage();
-
-    await host.waitFor(
-      () => {
-        const start = [...document.querySelectorAll(".now-card button")].find((b) =>
-          b.textContent.includes("开始专注 0.5 分钟"),
-        );
-        start?.click();
-        return Boolean(start);
-      },
-      { what: "the start button" },
-    );
     // The launch card is available once bundle.json has been read.
-    await host.waitFor(
-      () => {
-        const go = document.querySelector(".picker-go");
-        return go && !go.disabled && go.textContent.includes("进入发射台");
-      },
-      { what: "the launch mode to become available" },
-    );
+    await openLaunchPicker(host, plannerDocument(now), "开始专注 0.5 分钟");
     // Note what the launch page tells the planner, in order.
     await host.execute(() => {
       window.launchMessages = [];

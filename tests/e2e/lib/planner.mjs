@@ -49,3 +49,38 @@ export async function buildPageCopy(name, githubApi) {
   });
   return outDir;
 }
+
+/**
+ * In the host window: puts `doc` in place with the launch mode chosen, reloads, starts the
+ * focus item whose now-card button reads `startText` and waits until the launch mode can be
+ * entered (bundle.json read). The caller clicks ".picker-go".
+ */
+export async function openLaunchPicker(host, doc, startText) {
+  await host.execute((d) => {
+    localStorage.setItem("tavrel.data.v1", JSON.stringify(d));
+    localStorage.setItem("tavrel.focusMode", "launch");
+    location.reload();
+  }, doc);
+  await new Promise((resolve) => setTimeout(resolve, 300));
+  await host.waitForPage();
+  await host.execute((label) => {
+    window.launchStartText = label;
+  }, startText);
+  await host.waitFor(
+    () => {
+      const start = [...document.querySelectorAll(".now-card button")].find((b) =>
+        b.textContent.includes(window.launchStartText),
+      );
+      start?.click();
+      return Boolean(start);
+    },
+    { what: "the start button" },
+  );
+  await host.waitFor(
+    () => {
+      const go = document.querySelector(".picker-go");
+      return go && !go.disabled && go.textContent.includes("进入发射台");
+    },
+    { what: "the launch mode to become available" },
+  );
+}

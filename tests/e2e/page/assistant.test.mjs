@@ -21,7 +21,93 @@ after(async () => {
   await gateway?.close();
 });
 
+/** Opens the page with the stand-in gateway saved through the form; resolves to the panel. */
+async function connectedPanel(options) {
+  const view = await harness.openPage({ clock: { time: morning, fixed: true }, ...options });
+  const { page } = view;
+  await page.locator(".today .dial svg").waitFor();
+  await page.getByRole("button", { name: "打开助手" }).click();
+  const panel = page.getByRole("dialog", { name: "助手" });
+  await panel.getByLabel("网关地址").fill(gateway.url);
+  await panel.getByLabel("网关令牌").fill(token);
+  await panel.getByRole("button", { name: "保存" }).click();
+  await panel.getByPlaceholder("说点什么，回车发送").waitFor();
+  // Note every write of the conversation to local storage, with its time.
+  await page.evaluate(() => {
+    window.assistantWrites = [];
+    const setItem = Storage.prototype.setItem;
+    Storage.prototype.setItem = function (name, value) {
+      if (name === "tavrel.assistant") window.assistantWrites.push(performance.now());
+      return setItem.call(this, name, value);
+    };
+  });
+  return { view, page, panel };
+}
+
+/** Waits until the last reply ends with `suffix`. */
+const replyEnds = (page, suffix, timeout) =>
+  page.waitForFunction(
+    (end) =>
+      [...document.querySelectorAll(".assist-msg.is-assistant")].at(-1)?.textContent.endsWith(end),
+    suffix,
+    { timeout },
+  );
+
+const lastReply = (page) =>
+  page.evaluate(
+    () => [...document.querySelectorAll(".assist-msg.is-assistant")].at(-1)?.textContent ?? "",
+  );
+
 describe("assistant", () => {
+  for (const colorScheme of ["light", "dark"]) {
+    test(`an endless fast reply is cut off, stored rarely and stops at once (${colorScheme})`, async (t) => {
+      const { view, page, panel } = await connectedPanel({ colorScheme });
+      const piece = "很长的回复".repeat(40); // 200 characters
+      const field = panel.getByPlaceholder("说点什么，回车发送");
+      try {
+        // Past 100,000 characters the reply ends with a note of its own.
+        gateway.failNext({ path: "/v1/chat/completions" }, { endless: { piece, delayMs: 10 } });
+        const started = await page.evaluate(() => performance.now());
+        await field.fill("讲一个很长的故事");
+        await field.press("Enter");
+        await replyEnds(page, "（回复太长，超过 100000 字的部分没有接收）", 30_000);
+        await panel.getByRole("button", { name: "发送" }).waitFor();
+        const reply = await lastReply(page);
+        assert.equal(reply, `${piece.repeat(500)}\n（回复太长，超过 100000 字的部分没有接收）`);
+        const { writes, took } = await page.evaluate((t0) => {
+          return { writes: window.assistantWrites.length, took: performance.now() - t0 };
+        }, started);
+        // Sending, about one a second while streaming, the end and "sending" cleared.
+        assert.ok(writes <= 4 + Math.ceil(took / 1000), `${writes} writes in ${took} ms`);
+        t.diagnostic(`100,000 characters in ${Math.round(took)} ms, ${writes} storage writes`);
+        await view.screenshot(`assistant-too-long-${colorScheme}`);
+
+        // A second endless reply: 停止 answers while pieces keep coming.
+        gateway.failNext({ path: "/v1/chat/completions" }, { endless: { piece, delayMs: 10 } });
+        await field.fill("再讲一个");
+        await field.press("Enter");
+        await page.waitForFunction(
+          () =>
+            ([...document.querySelectorAll(".assist-msg.is-assistant")].at(-1)?.textContent
+              .length ?? 0) > 40_000,
+          null,
+          { timeout: 30_000 },
+        );
+        await view.screenshot(`assistant-endless-${colorScheme}`);
+        const clicked = Date.now();
+        await panel.getByRole("button", { name: "停止" }).click({ timeout: 2_000 });
+        await replyEnds(page, "（已停止）", 2_000);
+        const stopped = Date.now() - clicked;
+        // Loose on purpose: the page used to take seconds to answer at all.
+        assert.ok(stopped < 1_500, `stopped after ${stopped} ms`);
+        t.diagnostic(`停止 answered in ${stopped} ms`);
+        assert.deepEqual(view.errors, []);
+      } finally {
+        await view.close();
+      }
+    });
+  }
+
   for (const colorScheme of ["light", "dark"]) {
     test(`sets up the gateway and streams a reply (${colorScheme})`, async () => {
       const view = await harness.openPage({ colorScheme, clock: { time: morning, fixed: true } });

@@ -105,61 +105,82 @@ async function board(page, overlay, { shoot = false } = {}) {
   await overlay.locator(".scene-flight").waitFor();
 }
 
+/** The done stage's dimmed, blurred backdrop spans the whole overlay, under the top bar too. */
+async function assertBackdropCoversOverlay(page, overlay) {
+  const [backdrop, whole] = await Promise.all([
+    overlay.locator(".focus-done").boundingBox(),
+    overlay.boundingBox(),
+  ]);
+  assert.deepEqual(backdrop, whole);
+  // The top bar stays above it: its close button still takes the pointer.
+  const closeButton = overlay.locator(".focus-top .focus-close");
+  const box = await closeButton.boundingBox();
+  const hit = await page.evaluate(
+    ([x, y]) => document.elementFromPoint(x, y)?.closest(".focus-close") !== null,
+    [box.x + box.width / 2, box.y + box.height / 2],
+  );
+  assert.equal(hit, true);
+}
+
 describe("focus session in flight mode", () => {
-  test("a 10-minute flight ends in the keepsake and one credited session", async () => {
-    const { page, overlay, errors, close } = await openFocus();
-    try {
-      await board(page, overlay, { shoot: true });
-      const boardedAt = await page.evaluate(() => Date.now());
+  for (const colorScheme of ["light", "dark"]) {
+    test(`a 10-minute flight ends in the keepsake and one credited session (${colorScheme})`, async () => {
+      const { page, overlay, errors, close } = await openFocus({ colorScheme });
+      const suffix = colorScheme === "light" ? "" : "-dark";
+      try {
+        await board(page, overlay, { shoot: colorScheme === "light" });
+        const boardedAt = await page.evaluate(() => Date.now());
 
-      // Two minutes in, the camera follows the aircraft in cruise.
-      await page.clock.runFor(2 * minute);
-      await overlay.locator(".scene-flight.cam-follow").waitFor();
-      const status = overlay.locator(".fl-status");
-      assert.equal(
-        await status.locator("span").first().textContent(),
-        "TV854 · 巡航 · 10,668 m · 850 km/h",
-      );
-      assert.match(
-        await status.locator(".fl-route").textContent(),
-        /^KUL → MKZ 马六甲 · 08:0[01]$/,
-      );
-      await harness.screenshot(page, "focus-in-flight");
-      // 1360 × 880: the short side shows 647.06 view units, a 190-unit span gives k ≈ 3.41.
-      const k = await overlay
-        .locator(".fmap-cam")
-        .first()
-        .evaluate((g) => Number(g.style.getPropertyValue("--k")));
-      assert.ok(Math.abs(k - 3.4056) < 0.001, `k = ${k}`);
+        // Two minutes in, the camera follows the aircraft in cruise.
+        await page.clock.runFor(2 * minute);
+        await overlay.locator(".scene-flight.cam-follow").waitFor();
+        const status = overlay.locator(".fl-status");
+        assert.equal(
+          await status.locator("span").first().textContent(),
+          "TV854 · 巡航 · 10,668 m · 850 km/h",
+        );
+        assert.match(
+          await status.locator(".fl-route").textContent(),
+          /^KUL → MKZ 马六甲 · 08:0[01]$/,
+        );
+        await harness.screenshot(page, `focus-in-flight${suffix}`);
+        // 1360 × 880: the short side shows 647.06 view units, a 190-unit span gives k ≈ 3.41.
+        const k = await overlay
+          .locator(".fmap-cam")
+          .first()
+          .evaluate((g) => Number(g.style.getPropertyValue("--k")));
+        assert.ok(Math.abs(k - 3.4056) < 0.001, `k = ${k}`);
 
-      await page.clock.runFor(10 * minute);
-      const keepsake = overlay.locator(".keepsake");
-      await keepsake.waitFor();
-      const stamp = keepsake.locator(".stamp2");
-      assert.match(await stamp.textContent(), /已抵达/);
-      assert.equal(await stamp.evaluate((el) => getComputedStyle(el).animationFillMode), "both");
-      assert.match(
-        await keepsake.locator(".keepsake-line").textContent(),
-        /^\d\d:\d\d 从吉隆坡起飞，\d\d:\d\d 抵达马六甲，专注 10 分钟。$/,
-      );
-      await harness.screenshot(page, "focus-keepsake");
+        await page.clock.runFor(10 * minute);
+        const keepsake = overlay.locator(".keepsake");
+        await keepsake.waitFor();
+        const stamp = keepsake.locator(".stamp2");
+        assert.match(await stamp.textContent(), /已抵达/);
+        assert.equal(await stamp.evaluate((el) => getComputedStyle(el).animationFillMode), "both");
+        assert.match(
+          await keepsake.locator(".keepsake-line").textContent(),
+          /^\d\d:\d\d 从吉隆坡起飞，\d\d:\d\d 抵达马六甲，专注 10 分钟。$/,
+        );
+        await harness.screenshot(page, `focus-keepsake${suffix}`);
+        await assertBackdropCoversOverlay(page, overlay);
 
-      const doc = await storedDocument(page);
-      assert.equal(doc.sessions.length, 1);
-      const [session] = doc.sessions;
-      assert.equal(session.itemId, "abc");
-      assert.equal(session.subjectId, "en");
-      assert.equal(session.end - session.start, 10 * minute);
-      assert.ok(Math.abs(session.start - boardedAt) < 1_000);
-      assert.equal(doc.items[0].done, true);
+        const doc = await storedDocument(page);
+        assert.equal(doc.sessions.length, 1);
+        const [session] = doc.sessions;
+        assert.equal(session.itemId, "abc");
+        assert.equal(session.subjectId, "en");
+        assert.equal(session.end - session.start, 10 * minute);
+        assert.ok(Math.abs(session.start - boardedAt) < 1_000);
+        assert.equal(doc.items[0].done, true);
 
-      await overlay.getByRole("button", { name: "收下，回到今天" }).click();
-      await overlay.waitFor({ state: "detached" });
-      assert.deepEqual(errors, []);
-    } finally {
-      await close();
-    }
-  });
+        await overlay.getByRole("button", { name: "收下，回到今天" }).click();
+        await overlay.waitFor({ state: "detached" });
+        assert.deepEqual(errors, []);
+      } finally {
+        await close();
+      }
+    });
+  }
 
   test("Space with the abandon question open only cancels it; giving up records nothing", async () => {
     const { page, overlay, errors, close } = await openFocus();

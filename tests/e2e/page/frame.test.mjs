@@ -160,9 +160,10 @@ describe("frame", () => {
   });
 
   test("pages centre their column and narrow their padding in small windows", async () => {
+    // The bottom is the assistant button's height plus its margin at every width.
     for (const [width, padding] of [
-      [1360, "34px 48px 48px"],
-      [1000, "26px 28px 36px"],
+      [1360, "34px 48px 74px"],
+      [1000, "26px 28px 74px"],
     ]) {
       const view = await open({ viewport: { width, height: 800 } });
       try {

@@ -1,6 +1,7 @@
 #include "src/launch/launch_scheme.hpp"
 #include "support.hpp"
 
+#include <filesystem>
 #include <gtest/gtest.h>
 
 using namespace tavrel::launch;
@@ -192,4 +193,20 @@ TEST(LaunchScheme, ContentTypes) {
     };
     for (const auto& [path, want] : cases)
         EXPECT_EQ(launch_content_type(path), want) << path;
+}
+
+// The built-in launch page ships only files that the scheme server gives a proper type: a
+// stylesheet or script served as application/octet-stream is refused by the web view.
+TEST(LaunchScheme, BuiltInLaunchPageUsesOnlyServedTypes) {
+    const std::filesystem::path root = TAVREL_LAUNCH_CONTENT_DIR;
+    ASSERT_TRUE(std::filesystem::is_regular_file(root / "index.html"));
+    int files = 0;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(root)) {
+        if (!entry.is_regular_file())
+            continue;
+        ++files;
+        const std::string rel = entry.path().lexically_relative(root).generic_string();
+        EXPECT_NE(launch_content_type(rel), "application/octet-stream") << rel;
+    }
+    EXPECT_GE(files, 2);
 }

@@ -169,7 +169,7 @@ describe("sleep tile", () => {
     warn.mockRestore();
   });
 
-  test("the time fields store every edit, and an empty one stores midnight", () => {
+  test("the time fields store every whole time; an emptied one stores nothing until it is left", () => {
     show(withSettings(240));
     const bedtime = screen.getByLabelText<HTMLInputElement>("睡觉");
     const wake = screen.getByLabelText<HTMLInputElement>("起床");
@@ -179,8 +179,10 @@ describe("sleep tile", () => {
     expect(getData().settings).toEqual({ goal: 240, bedtime: 1365, wake: 390 });
     expect(text(document.querySelector(".sleepbar-hours"))).toBe("睡 7.8 小时");
     fireEvent.change(wake, { target: { value: "" } });
-    expect(getData().settings.wake).toBe(0);
-    expect(wake.value).toBe("00:00");
+    expect(getData().settings.wake).toBe(390);
+    expect(wake.value).toBe("");
+    fireEvent.blur(wake);
+    expect(wake.value).toBe("06:30");
   });
 });
 

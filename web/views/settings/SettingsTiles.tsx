@@ -1,14 +1,13 @@
 import type { CSSProperties, ReactNode } from "react";
 import {
-  clockToMinutes,
   formatDuration,
   formatHoursMinutes,
-  minutesToClock,
   plannerActions,
   useData,
   type Settings,
   type Term,
 } from "../../planner";
+import { TimeInput } from "../../ui/TimeInput";
 import { useUIContext } from "../../ui/ui-context";
 import { UpdatePanel } from "../update/UpdatePanel";
 import { useUpdateState } from "../update/updateState";
@@ -74,12 +73,9 @@ function TimeField({
   return (
     <label>
       <span>{label}</span>
-      <input
-        type="time"
-        value={minutesToClock(value)}
-        onChange={(event) =>
-          plannerActions.setSettings({ [member]: clockToMinutes(event.target.value) })
-        }
+      <TimeInput
+        minutes={value}
+        onCommit={(minutes) => plannerActions.setSettings({ [member]: minutes })}
       />
     </label>
   );

@@ -9,7 +9,10 @@ function statusText(status: LaunchStatus): string {
   return `发射模式内容 ${active}${status.checked ? " · 已是最新" : ""}`;
 }
 
-/** One line on the launch content, inside the update panel; asks the host once on mount. */
+/** How often a busy launch status is asked again. */
+export const launchStatusPollMs = 1_000;
+
+/** One line on the launch content, inside the update panel; asks the host on mount, and again while it is busy. */
 export function LaunchContentLine() {
   const [status, setStatus] = useState<LaunchStatus | null>(null);
 
@@ -22,6 +25,23 @@ export function LaunchContentLine() {
       alive = false;
     };
   }, []);
+
+  // A check the host runs by itself may be under way when the panel mounts: ask again until it
+  // has ended, or the line would read "正在检查…" for good.
+  const busy = status?.busy === true;
+  useEffect(() => {
+    if (!busy) return;
+    let alive = true;
+    const poll = window.setInterval(() => {
+      void getLaunchStatus().then((answer) => {
+        if (alive && answer) setStatus(answer);
+      });
+    }, launchStatusPollMs);
+    return () => {
+      alive = false;
+      window.clearInterval(poll);
+    };
+  }, [busy]);
 
   if (!status || !status.enabled) return null;
 

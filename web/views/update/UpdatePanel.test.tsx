@@ -1,7 +1,7 @@
 import { act, fireEvent, render, screen } from "@testing-library/react";
 import { beforeEach, describe, expect, test, vi } from "vitest";
 import type { LaunchStatus } from "../../focus/launch";
-import { LaunchContentLine } from "./LaunchContentLine";
+import { LaunchContentLine, launchStatusPollMs } from "./LaunchContentLine";
 import { UpdateChip } from "./UpdateChip";
 import { UpdatePanel } from "./UpdatePanel";
 import { setUpdateState, type UpdateState } from "./updateState";
@@ -194,6 +194,28 @@ describe("LaunchContentLine", () => {
     expect((busy as HTMLButtonElement).disabled).toBe(true);
     expect(calls.checkLaunchContent).toHaveBeenCalledTimes(2);
     expect(calls.getLaunchStatus).toHaveBeenCalledTimes(1);
+  });
+
+  test("mounted while the host's own check runs, it asks again until the check has ended", async () => {
+    vi.useFakeTimers();
+    try {
+      calls.getLaunchStatus
+        .mockResolvedValueOnce(launch({ active: "1.2.0", busy: true }))
+        .mockResolvedValueOnce(launch({ active: "1.2.0", busy: true }))
+        .mockResolvedValue(launch({ active: "1.2.0", checked: true }));
+      const { container } = render(<LaunchContentLine />);
+      const line = () => text(container.querySelector(".launch-content"));
+      await act(async () => {});
+      expect(line()).toBe("发射模式内容 1.2.0 正在检查…");
+      await act(async () => void vi.advanceTimersByTime(launchStatusPollMs));
+      expect(line()).toBe("发射模式内容 1.2.0 正在检查…");
+      await act(async () => void vi.advanceTimersByTime(launchStatusPollMs));
+      expect(line()).toBe("发射模式内容 1.2.0 · 已是最新 检查内容");
+      await act(async () => void vi.advanceTimersByTime(5 * launchStatusPollMs));
+      expect(calls.getLaunchStatus).toHaveBeenCalledTimes(3);
+    } finally {
+      vi.useRealTimers();
+    }
   });
 
   test("the panel carries the line", async () => {

@@ -227,9 +227,12 @@ describe("TermEditor", () => {
     ed.type(ed.field(row, "结束"), "01:30");
     expect(ed.save()).toHaveProperty("disabled", true);
     ed.type(ed.field(row, "结束"), "23:45");
+    // An emptied field keeps the row's time: nothing is stored until a whole time is typed.
     ed.type(ed.field(row, "开始"), "");
-    expect(ed.field(row, "开始").value).toBe("00:00");
+    expect(ed.field(row, "开始").value).toBe("");
     expect(ed.save()).toHaveProperty("disabled", false);
+    fireEvent.blur(ed.field(row, "开始"));
+    expect(ed.field(row, "开始").value).toBe("23:00");
   });
 
   test("edits keep done marks of lessons still generated; dropping every row removes them", () => {

@@ -1,16 +1,9 @@
 import { useId, useState } from "react";
 import { createPortal } from "react-dom";
-import {
-  clockToMinutes,
-  minutesToClock,
-  newId,
-  plannerActions,
-  useData,
-  type Slot,
-  type Term,
-} from "../../planner";
+import { newId, plannerActions, useData, type Slot, type Term } from "../../planner";
 import { Scrim } from "../../ui/Scrim";
 import { SheetFoot, SheetHead, useEscapeToClose, useSubmitOnce } from "../../ui/sheet";
+import { TimeInput } from "../../ui/TimeInput";
 import { useUIContext } from "../../ui/ui-context";
 import {
   draftWeeks,
@@ -138,19 +131,17 @@ function TermSheet({ term, onClose }: TermEditorProps) {
                       </option>
                     ))}
                   </select>
-                  <input
-                    type="time"
+                  <TimeInput
                     className="input"
                     aria-label="开始"
-                    value={minutesToClock(row.start)}
-                    onChange={(e) => changeRow(index, { start: clockToMinutes(e.target.value) })}
+                    minutes={row.start}
+                    onCommit={(start) => changeRow(index, { start })}
                   />
-                  <input
-                    type="time"
+                  <TimeInput
                     className="input"
                     aria-label="结束"
-                    value={minutesToClock(row.end)}
-                    onChange={(e) => changeRow(index, { end: clockToMinutes(e.target.value) })}
+                    minutes={row.end}
+                    onCommit={(end) => changeRow(index, { end })}
                   />
                   <select
                     className="input"

@@ -160,6 +160,22 @@ describe("donutArcs", () => {
         { index: 1, dash: 0.1, offset: expect.closeTo(99.95, 2) },
       ],
     },
+    {
+      // Three sessions of 20.4 minutes on three days: 61 for the subject, 60 for the week.
+      name: "rounded subject minutes above the total: one full circle, never a negative gap",
+      minutes: [61],
+      total: 60,
+      arcs: [{ index: 0, dash: 100, offset: 0 }],
+    },
+    {
+      name: "shares above the total are normalised to their sum",
+      minutes: [31, 31],
+      total: 60,
+      arcs: [
+        { index: 0, dash: 49.2, offset: 0 },
+        { index: 1, dash: 49.2, offset: 50 },
+      ],
+    },
     { name: "nothing this week", minutes: [0, 0], total: 0, arcs: [] },
   ])("$name", ({ minutes, total, arcs }) => {
     const got = donutArcs(values(...minutes), total).map(({ index, dash, offset }) => ({

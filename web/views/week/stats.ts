@@ -124,13 +124,21 @@ export function donutArcs(
   total: number,
 ): DonutArc[] {
   if (!(total > 0)) return [];
-  const gap = values.filter((v) => v.minutes > 0).length > 1 ? 0.8 : 0;
+  const shown = values.filter((v) => v.minutes > 0);
+  const gap = shown.length > 1 ? 0.8 : 0;
+  // Subject minutes are rounded per subject and the total per day, so the values may add up to
+  // a little more than the total: the circle then holds their sum, never more than 100.
+  const whole = Math.max(
+    total,
+    shown.reduce((sum, v) => sum + v.minutes, 0),
+  );
   const arcs: DonutArc[] = [];
   let offset = 0;
   values.forEach((v, index) => {
     if (!(v.minutes > 0)) return;
-    const share = (v.minutes / total) * 100;
-    arcs.push({ color: v.color, index, dash: Math.max(0.1, share - gap), offset });
+    const share = (v.minutes / whole) * 100;
+    const dash = Math.min(100, Math.max(0.1, share - gap));
+    arcs.push({ color: v.color, index, dash, offset });
     offset += share;
   });
   return arcs;
