@@ -8,6 +8,7 @@ import path from "node:path";
 import { after, before, describe, test } from "node:test";
 import { freshDataDir, startHost } from "../lib/host-harness.mjs";
 import { emptyPlannerDocument, openLaunchPicker } from "../lib/planner.mjs";
+import { makeReleaseKey } from "../../stand-ins/launch-release-host.mjs";
 
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
@@ -73,7 +74,14 @@ describe("launch content that is still under way", () => {
       JSON.stringify({ protocol: 1, version: "9.1.0" }),
     );
     releases = await startStallingReleaseHost();
-    host = await startHost({ dataDir, args: [`--launch-release-base=${releases.base}`] });
+    // A build without a launch key never asks the release host, so this one gets a key.
+    host = await startHost({
+      dataDir,
+      args: [
+        `--launch-release-base=${releases.base}`,
+        `--launch-public-key=${makeReleaseKey().publicKeyBase64}`,
+      ],
+    });
     await host.waitForPage();
   });
   after(async () => {
