@@ -1,26 +1,7 @@
-import { useEffect, useRef, type FormEvent } from "react";
+import { createContext, useRef, type FormEvent } from "react";
 
-/**
- * Calls `onClose` on Escape. It listens in the bubbling phase: an open confirm
- * dialog takes Escape while capturing, so only the dialog closes and the sheet
- * behind it stays. Escape while an input method is composing only cancels the
- * composition.
- */
-export function useEscapeToClose(onClose: () => void): void {
-  const closeRef = useRef(onClose);
-  useEffect(() => {
-    closeRef.current = onClose;
-  }, [onClose]);
-
-  useEffect(() => {
-    const onKey = (event: KeyboardEvent) => {
-      if (event.key !== "Escape" || event.isComposing) return;
-      closeRef.current();
-    };
-    window.addEventListener("keydown", onKey);
-    return () => window.removeEventListener("keydown", onKey);
-  }, []);
-}
+/** The id of the open sheet's heading, which names its dialog. */
+export const SheetTitleId = createContext<string | undefined>(undefined);
 
 /**
  * The submit handler of a sheet's form: it saves only while saving is

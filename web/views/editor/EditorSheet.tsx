@@ -1,8 +1,9 @@
-import { useState } from "react";
+import { useId, useRef, useState } from "react";
 import { createPortal } from "react-dom";
 import { Segmented } from "../../ui/atoms";
 import { Scrim } from "../../ui/Scrim";
-import { useEscapeToClose } from "../../ui/sheet";
+import { useLayer } from "../../ui/layers";
+import { SheetTitleId } from "../../ui/sheet";
 import { IdeaEditor } from "./IdeaEditor";
 import { PlanEditor } from "./PlanEditor";
 import { QuizEditor } from "./QuizEditor";
@@ -63,26 +64,37 @@ export function EditorSheet({ request, onClose }: EditorSheetProps) {
 
 function SheetBody({ request, onClose }: EditorSheetProps) {
   const [kind, setKind] = useState<EditorKind>(request.kind);
-  useEscapeToClose(onClose);
+  const sheet = useRef<HTMLDivElement>(null);
+  const headingId = useId();
+  useLayer(sheet, { onEscape: onClose });
 
   // The request's own kind gets the request; any other a bare one.
   const shown: EditorRequest = kind === request.kind ? request : { kind };
 
   return (
     <Scrim onClose={onClose}>
-      <div className="sheet" role="dialog" aria-modal="true">
-        {isNewRecordRequest(request) ? (
-          <Segmented value={kind} options={kindOptions} onChange={setKind} />
-        ) : null}
-        {shown.kind === "plan" ? (
-          <PlanEditor key="plan" request={shown} onClose={onClose} />
-        ) : shown.kind === "quiz" ? (
-          <QuizEditor key="quiz" request={shown} onClose={onClose} />
-        ) : shown.kind === "idea" ? (
-          <IdeaEditor key="idea" onClose={onClose} />
-        ) : (
-          <SubjectEditor key="subject" request={shown} onClose={onClose} />
-        )}
+      <div
+        className="sheet"
+        role="dialog"
+        aria-modal="true"
+        aria-labelledby={headingId}
+        tabIndex={-1}
+        ref={sheet}
+      >
+        <SheetTitleId.Provider value={headingId}>
+          {isNewRecordRequest(request) ? (
+            <Segmented value={kind} options={kindOptions} onChange={setKind} />
+          ) : null}
+          {shown.kind === "plan" ? (
+            <PlanEditor key="plan" request={shown} onClose={onClose} />
+          ) : shown.kind === "quiz" ? (
+            <QuizEditor key="quiz" request={shown} onClose={onClose} />
+          ) : shown.kind === "idea" ? (
+            <IdeaEditor key="idea" onClose={onClose} />
+          ) : (
+            <SubjectEditor key="subject" request={shown} onClose={onClose} />
+          )}
+        </SheetTitleId.Provider>
       </div>
     </Scrim>
   );
