@@ -15,18 +15,23 @@ const focusableSelector = [
   '[contenteditable="true"]',
 ].join(",");
 
-/** Whether Tab can reach the element: enabled, not taken out of the order, shown. */
-export function isTabbable(el: Element): el is HTMLElement {
+/** Whether the element can take the focus: enabled and shown (Tab may still skip it). */
+function canFocus(el: Element): el is HTMLElement {
   if (!(el instanceof HTMLElement) || !el.isConnected) return false;
   if (el.matches(":disabled") || el.closest("[inert]")) return false;
-  const index = el.getAttribute("tabindex");
-  if (index !== null && Number(index) < 0) return false;
   // Only the summary of a closed disclosure is shown.
   const closed = el.closest("details:not([open])");
   if (closed && !(el.tagName === "SUMMARY" && el.parentElement === closed)) return false;
   if (typeof el.checkVisibility === "function" && !el.checkVisibility({ visibilityProperty: true }))
     return false;
   return true;
+}
+
+/** Whether Tab can reach the element: it can take the focus and is not taken out of the order. */
+export function isTabbable(el: Element): el is HTMLElement {
+  if (!canFocus(el)) return false;
+  const index = el.getAttribute("tabindex");
+  return index === null || Number(index) >= 0;
 }
 
 export function tabbablesIn(root: ParentNode): HTMLElement[] {
@@ -243,7 +248,7 @@ export function useLayer(ref: RefObject<HTMLElement | null>, options: LayerOptio
       // Focus already went somewhere on purpose (a layer closed under another one).
       if (!focusLost() && !el.contains(document.activeElement)) return;
       const back = latest.current.returnFocus?.() ?? opener;
-      if (back && isTabbable(back)) {
+      if (back && canFocus(back)) {
         back.focus();
         if (document.activeElement === back) return;
       }

@@ -25,13 +25,19 @@ after(() => harness?.close());
 /** Runs axe over the page as it is; resolves to the violations outside the known exceptions. */
 async function violations(page) {
   if (!(await page.evaluate(() => "axe" in window))) await page.addScriptTag({ path: axePath });
-  const result = await page.evaluate(() =>
-    window.axe.run(document, {
+  const result = await page.evaluate(async () => {
+    const wcag = await window.axe.run(document, {
       runOnly: { type: "tag", values: ["wcag2a", "wcag2aa", "wcag21a", "wcag21aa"] },
       resultTypes: ["violations"],
-    }),
-  );
-  return result.violations
+    });
+    // Outside the WCAG tags, but every dialog must still be named.
+    const names = await window.axe.run(document, {
+      runOnly: { type: "rule", values: ["aria-dialog-name"] },
+      resultTypes: ["violations"],
+    });
+    return [...wcag.violations, ...names.violations];
+  });
+  return result
     .filter((v) => !knownExceptions.has(v.id))
     .map((v) => `${v.id}: ${v.help} — ${v.nodes.map((n) => n.target.join(" ")).join(", ")}`);
 }
