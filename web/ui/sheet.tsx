@@ -1,7 +1,26 @@
-import { createContext, useRef, type FormEvent } from "react";
+import { createContext, useRef, type FormEvent, type RefObject } from "react";
+import { useLayer } from "./layers";
 
 /** The id of the open sheet's heading, which names its dialog. */
 export const SheetTitleId = createContext<string | undefined>(undefined);
+
+/**
+ * Makes a sheet one layer of the page (Escape closes it while it is the
+ * topmost) and gives the properties of its modal dialog element, named by
+ * the heading `labelledBy`. With `focusSheet` the sheet itself takes the
+ * focus when it opens, not its first field.
+ */
+export function useSheetDialog(onClose: () => void, labelledBy: string, focusSheet = false) {
+  const ref = useRef<HTMLDivElement>(null);
+  useLayer(ref, { onEscape: onClose, initialFocus: () => (focusSheet ? ref.current : null) });
+  return {
+    role: "dialog",
+    "aria-modal": true,
+    "aria-labelledby": labelledBy,
+    tabIndex: -1,
+    ref: ref as RefObject<HTMLDivElement>,
+  } as const;
+}
 
 /**
  * The submit handler of a sheet's form: it saves only while saving is

@@ -42,6 +42,12 @@ async function violations(page) {
     .map((v) => `${v.id}: ${v.help} — ${v.nodes.map((n) => n.target.join(" ")).join(", ")}`);
 }
 
+async function toSettings(page) {
+  await page.getByRole("button", { name: "本周" }).click();
+  await page.getByRole("tab", { name: "统计与设置" }).click();
+  await page.locator(".page-stats").waitFor();
+}
+
 /** The page's main states, each reached from the Today page of the sample set. */
 const states = [
   ["today", async () => {}],
@@ -67,19 +73,11 @@ const states = [
       await page.locator(".page-wide").waitFor();
     },
   ],
-  [
-    "statistics and settings",
-    async (page) => {
-      await page.getByRole("button", { name: "本周" }).click();
-      await page.getByRole("tab", { name: "统计与设置" }).click();
-      await page.locator(".page-stats").waitFor();
-    },
-  ],
+  ["statistics and settings", toSettings],
   [
     "terms editor",
     async (page) => {
-      await page.getByRole("button", { name: "本周" }).click();
-      await page.getByRole("tab", { name: "统计与设置" }).click();
+      await toSettings(page);
       await page.getByRole("button", { name: "+ 新学期" }).click();
       await page.locator(".sheet-wide").waitFor();
     },

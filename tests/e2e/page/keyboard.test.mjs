@@ -86,6 +86,29 @@ async function pressOn(locator, key) {
   await locator.press(key);
 }
 
+/**
+ * Opens a sheet from `opener` with Enter and closes it each way a sheet
+ * closes (Tab and Shift+Tab walked once); after each the focus is back on
+ * the opener, which `back` finds inside `backIn`.
+ */
+async function closeEveryWay(page, { opener, sheet, selector, backIn, back, opened }) {
+  const closings = [
+    ["Escape", () => page.keyboard.press("Escape")],
+    ["取消", () => pressOn(sheet.getByRole("button", { name: "取消" }), "Enter")],
+    ["the backdrop", () => page.mouse.click(5, 400)],
+    ["保存", () => pressOn(sheet.getByRole("button", { name: "保存" }), "Enter")],
+  ];
+  for (const [how, close] of closings) {
+    await pressOn(opener, "Enter");
+    await sheet.waitFor();
+    await opened();
+    if (how === "Escape") await walk(page, selector);
+    await close();
+    await sheet.waitFor({ state: "detached" });
+    assert.match((await focused(page, backIn)).name, back, `after ${how}`);
+  }
+}
+
 const upNextRow = (page, title) =>
   page.locator(".upnext .row", { hasText: title }).locator('.row-main[role="button"]');
 
@@ -95,25 +118,21 @@ describe("layers from the keyboard", () => {
     const { page } = view;
     try {
       const sheet = page.getByRole("dialog", { name: "编辑安排" });
-      const closings = [
-        ["Escape", () => page.keyboard.press("Escape")],
-        ["取消", () => pressOn(sheet.getByRole("button", { name: "取消" }), "Enter")],
-        ["the backdrop", () => page.mouse.click(5, 400)],
-        ["保存", () => pressOn(sheet.getByRole("button", { name: "保存" }), "Enter")],
-      ];
-      for (const [how, close] of closings) {
-        await pressOn(upNextRow(page, "洗衣服"), "Enter");
-        await sheet.waitFor();
+      await closeEveryWay(page, {
+        opener: upNextRow(page, "洗衣服"),
+        sheet,
+        selector: ".sheet",
+        backIn: ".upnext .row-main",
+        back: /^洗衣服/,
         // The title field has the focus as the sheet opens.
-        assert.equal(
-          await sheet.getByPlaceholder("要做什么").evaluate((el) => el === document.activeElement),
-          true,
-        );
-        if (how === "Escape") await walk(page, ".sheet");
-        await close();
-        await sheet.waitFor({ state: "detached" });
-        assert.match((await focused(page, ".upnext .row-main")).name, /^洗衣服/, `after ${how}`);
-      }
+        opened: async () =>
+          assert.equal(
+            await sheet
+              .getByPlaceholder("要做什么")
+              .evaluate((el) => el === document.activeElement),
+            true,
+          ),
+      });
     } finally {
       await view.close();
     }
@@ -163,23 +182,16 @@ describe("layers from the keyboard", () => {
     try {
       await page.getByRole("button", { name: "本周" }).click();
       await page.getByRole("tab", { name: "统计与设置" }).click();
-      const termRow = page.locator(".term-row", { hasText: "春季学期" });
       const terms = page.getByRole("dialog", { name: "编辑学期" });
-      const closings = [
-        ["Escape", () => page.keyboard.press("Escape")],
-        ["取消", () => pressOn(terms.getByRole("button", { name: "取消" }), "Enter")],
-        ["the backdrop", () => page.mouse.click(5, 400)],
-        ["保存", () => pressOn(terms.getByRole("button", { name: "保存" }), "Enter")],
-      ];
-      for (const [how, close] of closings) {
-        await pressOn(termRow, "Enter");
-        await terms.waitFor();
-        assert.ok((await focused(page, ".sheet-wide")).inside, "focus moves into the sheet");
-        if (how === "Escape") await walk(page, ".sheet-wide");
-        await close();
-        await terms.waitFor({ state: "detached" });
-        assert.match((await focused(page, ".terms")).name, /春季学期/, `after ${how}`);
-      }
+      await closeEveryWay(page, {
+        opener: page.locator(".term-row", { hasText: "春季学期" }),
+        sheet: terms,
+        selector: ".sheet-wide",
+        backIn: ".terms",
+        back: /春季学期/,
+        opened: async () =>
+          assert.ok((await focused(page, ".sheet-wide")).inside, "focus moves into the sheet"),
+      });
 
       await pressOn(page.getByRole("button", { name: "+ 新学期" }), "Enter");
       const fresh = page.getByRole("dialog", { name: "新学期" });

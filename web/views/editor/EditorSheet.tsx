@@ -1,9 +1,8 @@
-import { useId, useRef, useState } from "react";
+import { useId, useState } from "react";
 import { createPortal } from "react-dom";
 import { Segmented } from "../../ui/atoms";
 import { Scrim } from "../../ui/Scrim";
-import { useLayer } from "../../ui/layers";
-import { SheetTitleId } from "../../ui/sheet";
+import { SheetTitleId, useSheetDialog } from "../../ui/sheet";
 import { IdeaEditor } from "./IdeaEditor";
 import { PlanEditor } from "./PlanEditor";
 import { QuizEditor } from "./QuizEditor";
@@ -64,23 +63,15 @@ export function EditorSheet({ request, onClose }: EditorSheetProps) {
 
 function SheetBody({ request, onClose }: EditorSheetProps) {
   const [kind, setKind] = useState<EditorKind>(request.kind);
-  const sheet = useRef<HTMLDivElement>(null);
   const headingId = useId();
-  useLayer(sheet, { onEscape: onClose });
+  const dialog = useSheetDialog(onClose, headingId);
 
   // The request's own kind gets the request; any other a bare one.
   const shown: EditorRequest = kind === request.kind ? request : { kind };
 
   return (
     <Scrim onClose={onClose}>
-      <div
-        className="sheet"
-        role="dialog"
-        aria-modal="true"
-        aria-labelledby={headingId}
-        tabIndex={-1}
-        ref={sheet}
-      >
+      <div className="sheet" {...dialog}>
         <SheetTitleId.Provider value={headingId}>
           {isNewRecordRequest(request) ? (
             <Segmented value={kind} options={kindOptions} onChange={setKind} />

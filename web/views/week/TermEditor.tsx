@@ -1,4 +1,4 @@
-import { useId, useRef, useState } from "react";
+import { useId, useState } from "react";
 import { createPortal } from "react-dom";
 import {
   clockToMinutes,
@@ -10,8 +10,7 @@ import {
   type Term,
 } from "../../planner";
 import { Scrim } from "../../ui/Scrim";
-import { useLayer } from "../../ui/layers";
-import { SheetFoot, SheetHead, useSubmitOnce } from "../../ui/sheet";
+import { SheetFoot, SheetHead, useSheetDialog, useSubmitOnce } from "../../ui/sheet";
 import { useUIContext } from "../../ui/ui-context";
 import {
   draftWeeks,
@@ -42,9 +41,8 @@ function TermSheet({ term, onClose }: TermEditorProps) {
   const { confirm } = useUIContext();
   const [draft, setDraft] = useState<TermDraft>(() => termDraft(data, term));
   const headingId = useId();
-  const sheet = useRef<HTMLDivElement>(null);
   // A new term starts in its name field; an existing one opens on the sheet itself.
-  useLayer(sheet, { onEscape: onClose, initialFocus: () => (term ? sheet.current : null) });
+  const dialog = useSheetDialog(onClose, headingId, term !== null);
 
   const valid = isDraftValid(draft);
   const weeks = draftWeeks(draft.startDate, draft.endDate);
@@ -88,14 +86,7 @@ function TermSheet({ term, onClose }: TermEditorProps) {
 
   return (
     <Scrim onClose={onClose}>
-      <div
-        className="sheet sheet-wide"
-        role="dialog"
-        aria-modal="true"
-        aria-labelledby={headingId}
-        tabIndex={-1}
-        ref={sheet}
-      >
+      <div className="sheet sheet-wide" {...dialog}>
         <form className="form term-form" onSubmit={save} noValidate>
           <SheetHead id={headingId} title={term ? "编辑学期" : "新学期"} />
           <input
