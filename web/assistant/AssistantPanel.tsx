@@ -68,7 +68,7 @@ function OpenPanel({ settings, setSettings, takeFocus }: OpenPanelProps) {
   useLayer(panel, {
     onEscape: () => setAssistantOpen(false),
     escapeInsideOnly: true,
-    initialFocus: () => (takeFocus ? null : (document.activeElement as HTMLElement | null)),
+    takeFocus,
     returnFocus: () => document.querySelector<HTMLElement>(".assist-fab"),
   });
 

@@ -85,6 +85,8 @@ export interface LayerOptions {
   escapeInsideOnly?: boolean;
   /** Keep Tab and Shift+Tab inside the layer (default true). */
   trap?: boolean;
+  /** Move the focus in when the layer opens (default true). */
+  takeFocus?: boolean;
   /** Where focus goes on opening when the layer does not hold it yet: default the first field, else the layer itself. */
   initialFocus?: () => HTMLElement | null;
   /** Where focus goes back on closing: default the control that had it when the layer opened. */
@@ -232,7 +234,7 @@ export function useLayer(ref: RefObject<HTMLElement | null>, options: LayerOptio
     const openerPlace = opener ? placeOf(document, opener) : null;
     const layer: Layer = { el: () => ref.current, options: () => latest.current };
     stack.push(layer);
-    if (!el.contains(document.activeElement)) {
+    if (latest.current.takeFocus !== false && !el.contains(document.activeElement)) {
       const first = latest.current.initialFocus?.() ?? firstField(el) ?? el;
       first.focus();
     }

@@ -351,6 +351,15 @@ describe("the focus overlay's keys", () => {
       await page.keyboard.press("Escape");
       await overlay.waitFor({ state: "detached" });
       assert.match((await focused(page, ".now-card")).name, /开始专注 30 分钟/);
+
+      // An assistant open before the overlay comes back open, without taking the focus.
+      await page.getByRole("button", { name: "打开助手" }).click();
+      await start.click();
+      await overlay.locator(".picker").waitFor();
+      await page.keyboard.press("Escape");
+      await overlay.waitFor({ state: "detached" });
+      await page.getByRole("dialog", { name: "助手" }).waitFor();
+      assert.match((await focused(page, ".now-card")).name, /开始专注 30 分钟/);
     } finally {
       await close();
     }
