@@ -37,6 +37,8 @@ vi.mock("./sync/engine", () => ({
 vi.mock("./views/update/updateState", () => ({
   startUpdateTimers: () => (lifecycle.startUpdates(), lifecycle.stopUpdates),
   useUpdateState: () => ({ phase: "unsupported" }),
+  getUpdateState: () => ({ phase: "unsupported" }),
+  subscribeUpdateState: () => () => {},
 }));
 
 const renders: ReturnType<typeof useUIContext>[] = [];

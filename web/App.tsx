@@ -1,11 +1,14 @@
-import { useCallback, useEffect, useMemo, useState } from "react";
+import { useCallback, useEffect, useMemo, useRef, useState } from "react";
+import { startAnnouncements } from "./announcements";
 import { AssistantPanel } from "./assistant/AssistantPanel";
 import { FocusSession } from "./focus/FocusSession";
 import { useSyncStatus } from "./sync/status";
 import { syncStatusLabel } from "./sync/syncStatusLabel";
 import { startAutoSync } from "./sync/engine";
+import { LiveRegion } from "./ui/announce";
 import { ConfirmDialog } from "./ui/ConfirmDialog";
 import { icons } from "./ui/icons";
+import { usePageFocusKeeper } from "./ui/layers";
 import { dragRegionProps, inShell, isMac, shortcutModifier } from "./ui/platform";
 import { UIContext, useClock, type ConfirmRequest } from "./ui/ui-context";
 import { EditorSheet } from "./views/editor/EditorSheet";
@@ -63,6 +66,8 @@ export function App() {
   const [focusId, setFocusId] = useState<string | null>(null);
   const [confirmRequest, setConfirmRequest] = useState<ConfirmRequest | null>(null);
   const now = useClock(clockIntervalMs);
+  const root = useRef<HTMLDivElement>(null);
+  usePageFocusKeeper(root);
 
   const openEditor = useCallback((request: EditorRequest | null) => setEditor(request), []);
   const startFocus = useCallback((itemId: string | null) => setFocusId(itemId), []);
@@ -84,9 +89,11 @@ export function App() {
   useEffect(() => {
     const stopSync = startAutoSync();
     const stopUpdates = startUpdateTimers();
+    const stopAnnouncements = startAnnouncements();
     return () => {
       stopSync();
       stopUpdates();
+      stopAnnouncements();
     };
   }, []);
 
@@ -110,7 +117,7 @@ export function App() {
 
   return (
     <UIContext.Provider value={context}>
-      <div className={rootClass}>
+      <div className={rootClass} ref={root}>
         <header className="toolbar" {...dragRegionProps}>
           <div className="toolbar-side" {...dragRegionProps}>
             <div className="brand" {...dragRegionProps}>
@@ -157,6 +164,7 @@ export function App() {
         {focusId !== null && <FocusSession itemId={focusId} onClose={closeFocus} />}
         {confirmRequest && <ConfirmDialog request={confirmRequest} onClose={closeConfirm} />}
         <AssistantPanel hidden={focusId !== null} />
+        <LiveRegion />
       </div>
     </UIContext.Provider>
   );

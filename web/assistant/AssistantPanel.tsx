@@ -1,5 +1,6 @@
-import { useState } from "react";
+import { useRef, useState, type Dispatch, type SetStateAction } from "react";
 import { icons } from "../ui/icons";
+import { useLayer } from "../ui/layers";
 import { chatIcon, settingsIcon } from "./assistantIcons";
 import { ChatView } from "./ChatView";
 import { GatewaySetupForm } from "./GatewaySetupForm";
@@ -20,9 +21,16 @@ function linkLine(link: LinkState): string {
 
 /** The floating chat with the user's OpenClaw agent, bottom right on every page. */
 export function AssistantPanel({ hidden }: { hidden: boolean }) {
-  const { open, config, link, sending } = useAssistant();
+  const { open } = useAssistant();
   // Kept while the panel is closed or hidden, so settings reopen where they were.
   const [settings, setSettings] = useState(false);
+  // An open panel that comes back after a focus session leaves the focus where it is.
+  const [reshown, setReshown] = useState(false);
+  const [wasHidden, setWasHidden] = useState(hidden);
+  if (wasHidden !== hidden) {
+    setWasHidden(hidden);
+    if (!hidden) setReshown(true);
+  }
 
   if (hidden) return null;
 
@@ -33,16 +41,40 @@ export function AssistantPanel({ hidden }: { hidden: boolean }) {
         className="assist-fab"
         aria-label="打开助手"
         title="助手 · OpenClaw"
-        onClick={() => setAssistantOpen(true)}
+        onClick={() => {
+          setReshown(false);
+          setAssistantOpen(true);
+        }}
       >
         {chatIcon(22)}
       </button>
     );
   }
 
+  return <OpenPanel settings={settings} setSettings={setSettings} takeFocus={!reshown} />;
+}
+
+interface OpenPanelProps {
+  settings: boolean;
+  setSettings: Dispatch<SetStateAction<boolean>>;
+  takeFocus: boolean;
+}
+
+function OpenPanel({ settings, setSettings, takeFocus }: OpenPanelProps) {
+  const { config, link, sending } = useAssistant();
+  const panel = useRef<HTMLElement>(null);
+  // Tab stays in the panel while it is open; Escape inside it closes it, and
+  // the focus then goes back to the floating button.
+  useLayer(panel, {
+    onEscape: () => setAssistantOpen(false),
+    escapeInsideOnly: true,
+    takeFocus,
+    returnFocus: () => document.querySelector<HTMLElement>(".assist-fab"),
+  });
+
   const showForm = !config || settings;
   return (
-    <section className="assist" role="dialog" aria-label="助手">
+    <section className="assist" role="dialog" aria-label="助手" tabIndex={-1} ref={panel}>
       <header className="assist-head">
         <b>助手</b>
         <span className={link.s === "failed" ? "assist-sub is-down" : "assist-sub"}>
@@ -89,7 +121,7 @@ export function AssistantPanel({ hidden }: { hidden: boolean }) {
           onDone={() => setSettings(false)}
         />
       ) : (
-        <ChatView />
+        <ChatView takeFocus={takeFocus} />
       )}
     </section>
   );

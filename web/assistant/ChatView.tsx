@@ -19,7 +19,7 @@ const syncWarning =
   "这台设备还没连接同步：OpenClaw 改的日程要连接同步后才会出现在这里（本周 › 设置 › 同步）。";
 
 /** The conversation with the agent, and the field to write in. */
-export function ChatView() {
+export function ChatView({ takeFocus = true }: { takeFocus?: boolean }) {
   const { messages, sending, link } = useAssistant();
   // Re-rendered on sync changes so the warning follows the connection.
   useSyncStatus();
@@ -28,7 +28,9 @@ export function ChatView() {
   const fieldRef = useRef<HTMLTextAreaElement>(null);
 
   useEffect(() => {
-    fieldRef.current?.focus();
+    if (takeFocus) fieldRef.current?.focus();
+    // Only when the view is first shown.
+    // eslint-disable-next-line react-hooks/exhaustive-deps
   }, []);
 
   useEffect(() => {

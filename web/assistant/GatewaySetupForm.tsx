@@ -1,5 +1,6 @@
 import { useEffect, useRef, useState } from "react";
 import { defaultAgent, parseLinkCode, type GatewayConfig } from "./gateway";
+import { announce } from "../ui/announce";
 import { saveGatewayConfig, testConnection, useAssistant } from "./store";
 
 interface FormMessage {
@@ -31,7 +32,12 @@ export function GatewaySetupForm({ config, onDone, onSaving }: GatewaySetupFormP
   const [url, setUrl] = useState(config?.url ?? "");
   const [token, setToken] = useState(config?.token ?? "");
   const [agent, setAgent] = useState(config?.agent ?? defaultAgent);
-  const [message, setMessage] = useState<FormMessage | null>(null);
+  const [message, setShownMessage] = useState<FormMessage | null>(null);
+  // Every result of the form is also read out by screen readers.
+  const setMessage = (next: FormMessage | null) => {
+    setShownMessage(next);
+    if (next) announce(next.text);
+  };
   const [testing, setTesting] = useState(false);
   const mounted = useRef(true);
   useEffect(() => {

@@ -51,7 +51,9 @@ const options = () =>
 const chosen = () => document.querySelector(".dest-card.is-on .tag-chip")!.textContent;
 const step = () => document.querySelector(".board")!.className.replace("board step-", "");
 /** Dispatches Enter as the browser would; answers whether its default was prevented. */
+/** Enter with no button focused: the flow's own forward key. */
 function enter(): boolean {
+  (document.activeElement as HTMLElement | null)?.blur();
   const event = new KeyboardEvent("keydown", { key: "Enter", cancelable: true, bubbles: true });
   act(() => void document.body.dispatchEvent(event));
   return event.defaultPrevented;

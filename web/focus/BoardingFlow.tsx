@@ -1,5 +1,6 @@
 import { useEffect, useMemo, useRef, useState, type CSSProperties } from "react";
 import { formatClock } from "../planner";
+import { isButtonFocused } from "../ui/layers";
 import { BoardingPass } from "./BoardingPass";
 import { CabinSeatMap } from "./CabinSeatMap";
 import { DurationRuler } from "./DurationRuler";
@@ -83,8 +84,9 @@ export function BoardingFlow({ seed, title, initialMinutes, onBoard, onBack }: B
     onBoard({ dest: dest.code, seat, intent, minutes, flightNo });
   };
 
-  // Enter moves forward. It is taken in the capturing phase and its default is
-  // prevented too, so a focused button never fires a second step.
+  // Enter moves forward when no button has the focus; a focused button takes
+  // its own Enter (a destination card chooses that card, 返回 goes back). It is
+  // taken in the capturing phase and its default is prevented too.
   const forward = useRef<() => void>(() => {});
   forward.current = () => {
     if (step === "route") setStep("seat");
@@ -95,7 +97,7 @@ export function BoardingFlow({ seed, title, initialMinutes, onBoard, onBack }: B
   };
   useEffect(() => {
     const onKey = (event: KeyboardEvent) => {
-      if (event.key !== "Enter") return;
+      if (event.key !== "Enter" || isButtonFocused()) return;
       event.stopImmediatePropagation();
       event.preventDefault();
       if (!event.repeat) forward.current();
@@ -183,6 +185,7 @@ export function BoardingFlow({ seed, title, initialMinutes, onBoard, onBack }: B
                 key={a.code}
                 type="button"
                 className={a.code === dest.code ? "dest-card is-on" : "dest-card"}
+                aria-pressed={a.code === dest.code}
                 onClick={() => setDestCode(a.code)}
               >
                 <span className="tag-chip">{a.code}</span>

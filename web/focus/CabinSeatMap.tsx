@@ -1,4 +1,5 @@
-import { Fragment, type MouseEvent } from "react";
+import { Fragment, useRef, type MouseEvent } from "react";
+import { useLayer } from "../ui/layers";
 import { seatRowLabel } from "./flight";
 import { flightIntents, intentLabel, seatLetters, seatRowCount } from "./geo";
 
@@ -18,16 +19,32 @@ function IntentPop({
   seat,
   right,
   onIntent,
+  onCancel,
 }: {
   seat: string;
   right: boolean;
   onIntent: (intent: string) => void;
+  onCancel: () => void;
 }) {
+  const pop = useRef<HTMLDivElement>(null);
+  const answered = useRef(false);
+  // A small layer of its own: Escape closes the question, not the overlay, and
+  // the focus goes back to the seat, or once answered to the confirm button.
+  // Tab stays free within the overlay.
+  useLayer(pop, {
+    onEscape: onCancel,
+    trap: false,
+    initialFocus: () => pop.current?.querySelector("button") ?? null,
+    returnFocus: () =>
+      answered.current ? document.querySelector<HTMLElement>(".cabin-wrap .board-go") : null,
+  });
   return (
     <div
       className={right ? "intent-pop is-right" : "intent-pop"}
       role="dialog"
       aria-label="这一程用来做什么"
+      tabIndex={-1}
+      ref={pop}
     >
       <small>座位 {seat}</small>
       <strong>这一程用来做什么？</strong>
@@ -37,7 +54,10 @@ function IntentPop({
             key={intent.id}
             type="button"
             className="intent-chip"
-            onClick={() => onIntent(intent.id)}
+            onClick={() => {
+              answered.current = true;
+              onIntent(intent.id);
+            }}
           >
             <span className="intent-disc">{intent.label[0]}</span>
             {intent.label}
@@ -108,7 +128,13 @@ export function CabinSeatMap({
                   </Fragment>
                 ))}
                 {askingHere && asking && (
-                  <IntentPop seat={asking} right={/[DF]$/.test(asking)} onIntent={onIntent} />
+                  <IntentPop
+                    key={asking}
+                    seat={asking}
+                    right={/[DF]$/.test(asking)}
+                    onIntent={onIntent}
+                    onCancel={onCancelAsk}
+                  />
                 )}
               </div>
             );

@@ -158,6 +158,7 @@ export function FlightScene(props: FocusProps) {
         <button
           type="button"
           className={view === "follow" ? "is-on" : undefined}
+          aria-pressed={view === "follow"}
           title="跟随飞机"
           onClick={() => pick("follow")}
         >
@@ -169,6 +170,7 @@ export function FlightScene(props: FocusProps) {
         <button
           type="button"
           className={view === "route" ? "is-on" : undefined}
+          aria-pressed={view === "route"}
           title="查看全程"
           onClick={() => pick("route")}
         >

@@ -41,7 +41,11 @@ function setup(item: Item = focusItem()) {
   return { ...view, confirm, onClose, record };
 }
 
-const key = (k: string, code = k) => fireEvent.keyDown(window, { key: k, code });
+/** A key pressed with no button focused: the overlay's own keys. */
+const key = (k: string, code = k) => {
+  (document.activeElement as HTMLElement | null)?.blur();
+  fireEvent.keyDown(window, { key: k, code });
+};
 const enter = () => key("Enter");
 const advance = (ms: number) => act(() => void vi.advanceTimersByTime(ms));
 /** Flushes the microtask in which a finished run is credited. */

@@ -1,6 +1,7 @@
 import { useCallback, useEffect, useRef, useState } from "react";
 import { itemKindLabels, plannerActions, subjectOf, useData, type Item } from "../planner";
 import { icons } from "../ui/icons";
+import { isButtonFocused, useLayer } from "../ui/layers";
 import { dragRegionProps } from "../ui/platform";
 import { useUIContext } from "../ui/ui-context";
 import { BoardingFlow } from "./BoardingFlow";
@@ -94,7 +95,6 @@ export function FocusSession({ itemId, onClose }: FocusSessionProps) {
   // Handlers run from window listeners and timers; they read the latest render's values.
   // Keys must not reach the page behind (its focused start button would fire again).
   const root = useRef<HTMLDivElement>(null);
-  useEffect(() => root.current?.focus(), []);
 
   const live = useRef({ item, stage, mode, startedAt, pausedAt, pausedTotal, total, unavailable });
   live.current = { item, stage, mode, startedAt, pausedAt, pausedTotal, total, unavailable };
@@ -197,14 +197,20 @@ export function FocusSession({ itemId, onClose }: FocusSessionProps) {
     });
   }, [close, confirm, onClose]);
 
+  // Escape comes through the layer stack, so a question above (the confirm
+  // dialog, the seat's intent question) takes it first. When a stage's
+  // control goes away, the overlay itself holds the focus, where Enter and
+  // Space act for the whole overlay.
+  useLayer(root, { onEscape: requestAbandon, keep: "layer", initialFocus: () => root.current });
+
   useEffect(() => {
     const onKey = (event: KeyboardEvent) => {
       const s = live.current;
+      // A focused button takes its own Enter and Space.
+      if (isButtonFocused()) return;
       if (event.code === "Space" && s.stage === "run") {
         event.preventDefault();
         togglePause();
-      } else if (event.key === "Escape") {
-        requestAbandon();
       } else if (event.key === "Enter" && s.stage === "choose") {
         event.preventDefault();
         start();
@@ -212,7 +218,7 @@ export function FocusSession({ itemId, onClose }: FocusSessionProps) {
     };
     window.addEventListener("keydown", onKey);
     return () => window.removeEventListener("keydown", onKey);
-  }, [togglePause, requestAbandon, start]);
+  }, [togglePause, start]);
 
   // The time is up: finish with the full length. Elapsed comes from wall-clock
   // times, so a late or throttled tick only delays this, never changes the credit.

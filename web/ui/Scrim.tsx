@@ -16,8 +16,11 @@ export function Scrim({ top = false, onClose, children }: ScrimProps) {
     <div
       className={top ? "scrim scrim-top" : "scrim"}
       onMouseDown={(event) => {
-        if (event.target === event.currentTarget) onClose();
-        else event.stopPropagation();
+        if (event.target === event.currentTarget) {
+          // The press must not move the focus: it goes back to the opener.
+          event.preventDefault();
+          onClose();
+        } else event.stopPropagation();
       }}
     >
       {children}

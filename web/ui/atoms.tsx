@@ -1,4 +1,4 @@
-import { useRef, type CSSProperties, type ReactNode } from "react";
+import { useRef, type CSSProperties, type KeyboardEvent, type ReactNode } from "react";
 import { icons } from "./icons";
 
 function clampFraction(value: number): number {
@@ -108,20 +108,37 @@ export interface PopupMenuProps {
   children: ReactNode;
 }
 
-/** A "more" button with a pop-up of entries; any click inside the pop-up closes it. */
+/**
+ * A "more" button with a pop-up of entries; any click inside the pop-up
+ * closes it, and so does Escape. A menu that closes while the focus is inside
+ * gives the focus back to its button.
+ */
 export function PopupMenu({ label, children }: PopupMenuProps) {
   const menu = useRef<HTMLDetailsElement>(null);
+  const close = () => {
+    const details = menu.current;
+    if (!details) return;
+    const hadFocus = details.contains(document.activeElement);
+    details.open = false;
+    if (hadFocus) details.querySelector("summary")?.focus();
+  };
+  const onKeyDown = (event: KeyboardEvent<HTMLDetailsElement>) => {
+    if (event.key !== "Escape" || !menu.current?.open) return;
+    event.preventDefault();
+    event.stopPropagation();
+    close();
+  };
   return (
     // Clicks stop here so a menu inside a clickable row never triggers the row.
-    <details className="menu" ref={menu} onClick={(event) => event.stopPropagation()}>
+    <details
+      className="menu"
+      ref={menu}
+      onClick={(event) => event.stopPropagation()}
+      onKeyDown={onKeyDown}
+    >
       <summary aria-label={label}>{icons.more(16)}</summary>
-      <div
-        className="menu-pop"
-        onClick={() => {
-          // Entries' own handlers have already run on the way up.
-          if (menu.current) menu.current.open = false;
-        }}
-      >
+      {/* Entries' own handlers have already run on the way up. */}
+      <div className="menu-pop" onClick={close}>
         {children}
       </div>
     </details>

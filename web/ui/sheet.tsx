@@ -1,25 +1,25 @@
-import { useEffect, useRef, type FormEvent } from "react";
+import { createContext, useRef, type FormEvent, type RefObject } from "react";
+import { useLayer } from "./layers";
+
+/** The id of the open sheet's heading, which names its dialog. */
+export const SheetTitleId = createContext<string | undefined>(undefined);
 
 /**
- * Calls `onClose` on Escape. It listens in the bubbling phase: an open confirm
- * dialog takes Escape while capturing, so only the dialog closes and the sheet
- * behind it stays. Escape while an input method is composing only cancels the
- * composition.
+ * Makes a sheet one layer of the page (Escape closes it while it is the
+ * topmost) and gives the properties of its modal dialog element, named by
+ * the heading `labelledBy`. With `focusSheet` the sheet itself takes the
+ * focus when it opens, not its first field.
  */
-export function useEscapeToClose(onClose: () => void): void {
-  const closeRef = useRef(onClose);
-  useEffect(() => {
-    closeRef.current = onClose;
-  }, [onClose]);
-
-  useEffect(() => {
-    const onKey = (event: KeyboardEvent) => {
-      if (event.key !== "Escape" || event.isComposing) return;
-      closeRef.current();
-    };
-    window.addEventListener("keydown", onKey);
-    return () => window.removeEventListener("keydown", onKey);
-  }, []);
+export function useSheetDialog(onClose: () => void, labelledBy: string, focusSheet = false) {
+  const ref = useRef<HTMLDivElement>(null);
+  useLayer(ref, { onEscape: onClose, initialFocus: () => (focusSheet ? ref.current : null) });
+  return {
+    role: "dialog",
+    "aria-modal": true,
+    "aria-labelledby": labelledBy,
+    tabIndex: -1,
+    ref: ref as RefObject<HTMLDivElement>,
+  } as const;
 }
 
 /**

@@ -1,8 +1,8 @@
-import { useState } from "react";
+import { useId, useState } from "react";
 import { createPortal } from "react-dom";
 import { Segmented } from "../../ui/atoms";
 import { Scrim } from "../../ui/Scrim";
-import { useEscapeToClose } from "../../ui/sheet";
+import { SheetTitleId, useSheetDialog } from "../../ui/sheet";
 import { IdeaEditor } from "./IdeaEditor";
 import { PlanEditor } from "./PlanEditor";
 import { QuizEditor } from "./QuizEditor";
@@ -63,26 +63,29 @@ export function EditorSheet({ request, onClose }: EditorSheetProps) {
 
 function SheetBody({ request, onClose }: EditorSheetProps) {
   const [kind, setKind] = useState<EditorKind>(request.kind);
-  useEscapeToClose(onClose);
+  const headingId = useId();
+  const dialog = useSheetDialog(onClose, headingId);
 
   // The request's own kind gets the request; any other a bare one.
   const shown: EditorRequest = kind === request.kind ? request : { kind };
 
   return (
     <Scrim onClose={onClose}>
-      <div className="sheet" role="dialog" aria-modal="true">
-        {isNewRecordRequest(request) ? (
-          <Segmented value={kind} options={kindOptions} onChange={setKind} />
-        ) : null}
-        {shown.kind === "plan" ? (
-          <PlanEditor key="plan" request={shown} onClose={onClose} />
-        ) : shown.kind === "quiz" ? (
-          <QuizEditor key="quiz" request={shown} onClose={onClose} />
-        ) : shown.kind === "idea" ? (
-          <IdeaEditor key="idea" onClose={onClose} />
-        ) : (
-          <SubjectEditor key="subject" request={shown} onClose={onClose} />
-        )}
+      <div className="sheet" {...dialog}>
+        <SheetTitleId.Provider value={headingId}>
+          {isNewRecordRequest(request) ? (
+            <Segmented value={kind} options={kindOptions} onChange={setKind} />
+          ) : null}
+          {shown.kind === "plan" ? (
+            <PlanEditor key="plan" request={shown} onClose={onClose} />
+          ) : shown.kind === "quiz" ? (
+            <QuizEditor key="quiz" request={shown} onClose={onClose} />
+          ) : shown.kind === "idea" ? (
+            <IdeaEditor key="idea" onClose={onClose} />
+          ) : (
+            <SubjectEditor key="subject" request={shown} onClose={onClose} />
+          )}
+        </SheetTitleId.Provider>
       </div>
     </Scrim>
   );

@@ -136,6 +136,7 @@ export function PlanEditor({ request, onClose }: { request: EditorRequest; onClo
               key={m}
               type="button"
               className={m === duration ? "chip-btn is-on" : "chip-btn"}
+              aria-pressed={m === duration}
               onClick={() => setDurationText(String(m))}
             >
               {m}

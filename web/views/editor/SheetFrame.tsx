@@ -1,5 +1,5 @@
-import { useId, type ReactNode } from "react";
-import { SheetFoot, SheetHead, useSubmitOnce } from "../../ui/sheet";
+import { useContext, useId, type ReactNode } from "react";
+import { SheetFoot, SheetHead, SheetTitleId, useSubmitOnce } from "../../ui/sheet";
 
 export interface SheetFrameProps {
   title: string;
@@ -25,7 +25,9 @@ export function SheetFrame({
   onDelete,
   children,
 }: SheetFrameProps) {
-  const headingId = useId();
+  const ownId = useId();
+  // The sheet around the form names its dialog by this heading.
+  const headingId = useContext(SheetTitleId) ?? ownId;
   const submit = useSubmitOnce(canSave, onSave);
 
   return (

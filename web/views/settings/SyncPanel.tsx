@@ -7,7 +7,9 @@ import {
   syncNow,
   useSyncStatus,
 } from "../../sync/engine";
+import { getSyncStatus } from "../../sync/status";
 import { syncStatusLabel } from "../../sync/syncStatusLabel";
+import { announce } from "../../ui/announce";
 import { copyText } from "../../ui/clipboard";
 import { useUIContext } from "../../ui/ui-context";
 
@@ -17,6 +19,15 @@ const tokenPageAddress = `https://${tokenPageHost}/settings/tokens/new?scopes=gi
 const copiedMs = 1_600;
 const connectHint =
   "用你 GitHub 里的一个私密 Gist 在手机、iPad、Mac 和 Windows 之间同步。每台设备填一次令牌，令牌只需要 gist 权限。";
+
+/**
+ * A sync asked for by hand says that it worked, even when it ends as the run
+ * before did (failures are announced by the app shell).
+ */
+function announceManualResult(): void {
+  const status = getSyncStatus();
+  if (status.phase === "idle") announce(syncStatusLabel("idle", status.lastSync));
+}
 
 /** The sync tile: connect with a token, answer the first-sync question, sync, disconnect. */
 export function SyncPanel() {
@@ -130,7 +141,9 @@ export function SyncPanel() {
             type="button"
             className="btn-secondary"
             disabled={phase === "syncing"}
-            onClick={() => void syncNow({ byUser: true })}
+            onClick={() =>
+              void Promise.resolve(syncNow({ byUser: true })).then(announceManualResult)
+            }
           >
             立即同步
           </button>

@@ -29,7 +29,7 @@ function show(data: PlannerData, now: number) {
 
 /** The up-next row with this title. */
 const rowOf = (title: string) =>
-  [...upNext().querySelectorAll<HTMLElement>('.row[role="button"]')].find(
+  [...upNext().querySelectorAll<HTMLElement>(".row:not(.row-sleep)")].find(
     (r) => r.querySelector(".row-title")?.textContent === title,
   ) ?? null;
 const text = (el: Element | null) => el?.textContent?.replace(/\s+/g, " ").trim();
@@ -134,7 +134,8 @@ describe("TodayPage", () => {
       "吉他 · 已经 4 天没碰了",
       formatDuration(90),
     ]);
-    expect(el.tabIndex).toBe(0);
+    const opener = () => rowOf("练琴")!.querySelector<HTMLElement>('[role="button"]')!;
+    expect(opener().tabIndex).toBe(0);
 
     const check = within(el).getByRole("button", { name: "标记完成：练琴" });
     fireEvent.keyDown(check, { key: "Enter" });
@@ -149,9 +150,9 @@ describe("TodayPage", () => {
 
     act(() => replaceData({ ...getData(), items: [first, row] }));
     const again = rowOf("练琴")!;
-    fireEvent.keyDown(again, { key: " " });
+    fireEvent.keyDown(opener(), { key: " " });
     expect(ui.openEditor).not.toHaveBeenCalled();
-    fireEvent.keyDown(again, { key: "Enter" });
+    fireEvent.keyDown(opener(), { key: "Enter" });
     expect(ui.openEditor).toHaveBeenLastCalledWith({ kind: "plan", item: row });
     fireEvent.click(again);
     expect(ui.openEditor).toHaveBeenCalledTimes(2);

@@ -21,15 +21,17 @@ export function UpNextRow({ data, item, now }: UpNextRowProps) {
   const { openEditor } = useUIContext();
   const open = () => openEditor({ kind: "plan", item });
   const onKeyDown = (e: KeyboardEvent<HTMLDivElement>) => {
-    // Enter on the check button inside belongs to the button.
     if (e.key === "Enter" && e.target === e.currentTarget) {
       e.preventDefault();
       open();
     }
   };
 
+  // The whole row opens the editor under the pointer; for the keyboard and
+  // screen readers its title part is the button, beside the check button
+  // rather than around it (a button's content is read as one flat label).
   return (
-    <div className="row" role="button" tabIndex={0} onClick={open} onKeyDown={onKeyDown}>
+    <div className="row" onClick={open}>
       <span className="row-time">{formatClock(item.start)}</span>
       <CheckButton
         color={itemColor(data, item)}
@@ -37,7 +39,7 @@ export function UpNextRow({ data, item, now }: UpNextRowProps) {
         label={`标记完成：${item.title}`}
         onToggle={() => plannerActions.toggleDone(item.id)}
       />
-      <div className="row-main">
+      <div className="row-main" role="button" tabIndex={0} onKeyDown={onKeyDown}>
         <span className="row-title">{item.title}</span>
         <span className="row-sub">{upNextSubline(data, item, now)}</span>
       </div>

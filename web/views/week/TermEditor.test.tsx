@@ -170,7 +170,8 @@ describe("TermEditor", () => {
     };
     const ed = open(data, spring);
     expect(text(ed.sheet().querySelector("h2"))).toBe("编辑学期");
-    expect(document.activeElement).toBe(document.body);
+    // The focus moves into the sheet, but no field takes it.
+    expect(document.activeElement).toBe(ed.sheet());
     expect(ed.rows().map(rowValues)).toEqual([
       ["1", "08:00", "09:35", "m", ""],
       ["1", "14:00", "15:00", "m", "A1"],

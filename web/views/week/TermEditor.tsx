@@ -2,7 +2,7 @@ import { useId, useState } from "react";
 import { createPortal } from "react-dom";
 import { newId, plannerActions, useData, type Slot, type Term } from "../../planner";
 import { Scrim } from "../../ui/Scrim";
-import { SheetFoot, SheetHead, useEscapeToClose, useSubmitOnce } from "../../ui/sheet";
+import { SheetFoot, SheetHead, useSheetDialog, useSubmitOnce } from "../../ui/sheet";
 import { TimeInput } from "../../ui/TimeInput";
 import { useUIContext } from "../../ui/ui-context";
 import {
@@ -34,7 +34,8 @@ function TermSheet({ term, onClose }: TermEditorProps) {
   const { confirm } = useUIContext();
   const [draft, setDraft] = useState<TermDraft>(() => termDraft(data, term));
   const headingId = useId();
-  useEscapeToClose(onClose);
+  // A new term starts in its name field; an existing one opens on the sheet itself.
+  const dialog = useSheetDialog(onClose, headingId, term !== null);
 
   const valid = isDraftValid(draft);
   const weeks = draftWeeks(draft.startDate, draft.endDate);
@@ -78,7 +79,7 @@ function TermSheet({ term, onClose }: TermEditorProps) {
 
   return (
     <Scrim onClose={onClose}>
-      <div className="sheet sheet-wide" role="dialog" aria-modal="true" aria-labelledby={headingId}>
+      <div className="sheet sheet-wide" {...dialog}>
         <form className="form term-form" onSubmit={save} noValidate>
           <SheetHead id={headingId} title={term ? "编辑学期" : "新学期"} />
           <input
