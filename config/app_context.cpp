@@ -59,7 +59,7 @@ shell::AppContext create_app_context(shell::PageAssets assets) {
     context.config = app_config();
     context.assets = std::move(assets);
     context.package = package_info();
-    context.icon = std::nullopt; // the icon resource exists on Windows only
+    context.icon = window_icon();
     context.grant = page_grant();
     return context;
 }

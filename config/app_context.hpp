@@ -12,6 +12,8 @@ shell::PackageInfo package_info();
 shell::Grant page_grant();
 // The page's build output, embedded at build time.
 shell::PageAssets page_assets();
+// The application icon at 32 × 32, embedded at build time.
+shell::WindowIcon window_icon();
 
 // Builds the whole context from the constants and the given page files.
 shell::AppContext create_app_context(shell::PageAssets assets);

@@ -3,6 +3,7 @@
 // into the test builds' shell only.
 #include "../bridge.hpp"
 #include "../runtime.hpp"
+#include "../window_fit.hpp"
 #include "gobject.hpp"
 
 #include <gtk/gtk.h>
@@ -95,6 +96,51 @@ void finish_scheme_request(WebKitURISchemeRequest* request, const UriResponse& a
     }
     webkit_uri_scheme_response_set_http_headers(response.get(), headers); // takes the headers
     webkit_uri_scheme_request_finish_with_response(request, response.get());
+}
+
+// The configured size, shrunk to the work area of the monitor the window
+// opens on, and centred there. Set before the window is shown, so that it
+// maps there at once; window managers that place windows themselves still
+// get a size that fits.
+void place_window(GtkWindow* window, const WindowConfig& config) {
+    WindowPlacement placement{
+        {0, 0, config.width, config.height}, config.min_width, config.min_height};
+    GdkDisplay* display = gdk_display_get_default();
+    GdkMonitor* monitor = display ? gdk_display_get_primary_monitor(display) : nullptr;
+    if (!monitor && display)
+        monitor = gdk_display_get_monitor(display, 0);
+    GdkRectangle whole{}, work{};
+    if (monitor) {
+        gdk_monitor_get_geometry(monitor, &whole);
+        gdk_monitor_get_workarea(monitor, &work);
+    }
+    const bool known = whole.width > 0 && whole.height > 0;
+    if (known)
+        placement = fit_window(config, {whole.x, whole.y, whole.width, whole.height},
+                               {work.x, work.y, work.width, work.height});
+    gtk_window_set_default_size(window, placement.frame.width, placement.frame.height);
+    if (placement.min_width || placement.min_height) {
+        GdkGeometry geometry{};
+        geometry.min_width = placement.min_width.value_or(0);
+        geometry.min_height = placement.min_height.value_or(0);
+        gtk_window_set_geometry_hints(window, nullptr, &geometry, GDK_HINT_MIN_SIZE);
+    }
+    if (known)
+        gtk_window_move(window, placement.frame.x, placement.frame.y);
+}
+
+// The application's own icon (the window list, the task switcher); a window
+// without one shows the desktop's generic icon.
+void set_window_icon(GtkWindow* window, const std::optional<WindowIcon>& icon) {
+    if (!icon || icon->width <= 0 || icon->height <= 0 ||
+        icon->rgba.size() != static_cast<std::size_t>(icon->width) * icon->height * 4)
+        return;
+    GBytes* bytes = g_bytes_new(icon->rgba.data(), icon->rgba.size());
+    GdkPixbuf* pixbuf = gdk_pixbuf_new_from_bytes(bytes, GDK_COLORSPACE_RGB, TRUE, 8, icon->width,
+                                                  icon->height, icon->width * 4);
+    gtk_window_set_icon(window, pixbuf);
+    g_object_unref(pixbuf);
+    g_bytes_unref(bytes);
 }
 
 class GtkPlatform final : public Platform {
@@ -233,24 +279,11 @@ void GtkPlatform::create_window() {
     const WindowConfig& config = app_.main_window();
     window_ = gtk_window_new(GTK_WINDOW_TOPLEVEL);
     gtk_window_set_title(GTK_WINDOW(window_), config.title.c_str());
-    gtk_window_set_default_size(GTK_WINDOW(window_), config.width, config.height);
     gtk_window_set_resizable(GTK_WINDOW(window_), config.resizable);
     gtk_window_set_decorated(GTK_WINDOW(window_), config.decorations);
     gtk_window_set_deletable(GTK_WINDOW(window_), config.closable);
-    if (config.min_width || config.min_height) {
-        GdkGeometry geometry{};
-        geometry.min_width = config.min_width.value_or(0);
-        geometry.min_height = config.min_height.value_or(0);
-        gtk_window_set_geometry_hints(GTK_WINDOW(window_), nullptr, &geometry, GDK_HINT_MIN_SIZE);
-    }
-    if (const auto& icon = app_.context().icon; icon && !icon->rgba.empty()) {
-        GBytes* bytes = g_bytes_new(icon->rgba.data(), icon->rgba.size());
-        GdkPixbuf* pixbuf = gdk_pixbuf_new_from_bytes(bytes, GDK_COLORSPACE_RGB, TRUE, 8,
-                                                      icon->width, icon->height, icon->width * 4);
-        gtk_window_set_icon(GTK_WINDOW(window_), pixbuf);
-        g_object_unref(pixbuf);
-        g_bytes_unref(bytes);
-    }
+    place_window(GTK_WINDOW(window_), config);
+    set_window_icon(GTK_WINDOW(window_), app_.context().icon);
 
     view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context_.get(),
                                          "user-content-manager", content_.get(),

@@ -19,10 +19,12 @@ describe("the host window", () => {
   });
   after(async () => host?.close());
 
-  test("opens at 1360 × 880 and keeps its minimum size", async () => {
+  test("opens at 1360 × 880, centred, and keeps its minimum size", async () => {
     const rect = await host.windowRect();
     assert.equal(rect.width, 1360);
     assert.equal(rect.height, 880);
+    // run-e2e's screen is 1600 × 1000
+    assert.deepEqual([rect.x, rect.y], [120, 60]);
     const shrunk = await host.setWindowRect({ width: 400, height: 300 });
     assert.deepEqual([shrunk.width, shrunk.height], [960, 660]);
     const grown = await host.setWindowRect({ width: 1500, height: 950 });

@@ -1,0 +1,35 @@
+# `make uninstall`: removes what `make install` put below a prefix.
+#   cmake -D TAVREL_UNINSTALL_ROOT=<DESTDIR><PREFIX> -P uninstall.cmake
+# The program's folder goes whole (a self-update may have replaced the
+# program in it); the link goes only while it is still ours.
+include(${CMAKE_CURRENT_LIST_DIR}/layout.cmake)
+if(NOT TAVREL_UNINSTALL_ROOT)
+  message(FATAL_ERROR "uninstall: TAVREL_UNINSTALL_ROOT (the prefix) is not set")
+endif()
+set(root "${TAVREL_UNINSTALL_ROOT}")
+
+set(link "${root}/${TAVREL_INSTALL_LINK}")
+if(IS_SYMLINK "${link}")
+  file(READ_SYMLINK "${link}" target)
+  if(target MATCHES "${TAVREL_INSTALL_APP_DIR}/tavrel$")
+    file(REMOVE "${link}")
+    message(STATUS "Removed: ${link}")
+  endif()
+endif()
+
+set(paths "${root}/${TAVREL_INSTALL_DESKTOP_ENTRY}" "${root}/${TAVREL_INSTALL_ICON_SVG}")
+foreach(icon ${TAVREL_INSTALL_ICONS})
+  string(REPLACE ":" ";" icon "${icon}")
+  list(GET icon 0 size)
+  list(APPEND paths "${root}/share/icons/hicolor/${size}/apps/${TAVREL_APP_ID}.png")
+endforeach()
+foreach(path ${paths})
+  if(EXISTS "${path}")
+    file(REMOVE "${path}")
+    message(STATUS "Removed: ${path}")
+  endif()
+endforeach()
+if(EXISTS "${root}/${TAVREL_INSTALL_APP_DIR}")
+  file(REMOVE_RECURSE "${root}/${TAVREL_INSTALL_APP_DIR}")
+  message(STATUS "Removed: ${root}/${TAVREL_INSTALL_APP_DIR}")
+endif()
