@@ -2,16 +2,17 @@
 // entry stamped with the time of its last change; a deleted record stays as a tombstone for
 // 90 days so that two copies merge record by record, the newer entry winning. Everything here
 // is a pure function of its arguments.
-import type {
-  Idea,
-  Item,
-  PlannerData,
-  Quiz,
-  Session,
-  Settings,
-  Slot,
-  Subject,
-  Term,
+import {
+  ideasNewestFirst,
+  type Idea,
+  type Item,
+  type PlannerData,
+  type Quiz,
+  type Session,
+  type Settings,
+  type Slot,
+  type Subject,
+  type Term,
 } from "../planner";
 import { parseOrderedJson, type OrderedJson } from "./orderedJson";
 
@@ -45,6 +46,20 @@ export interface SyncDoc {
 
 /** 90 days: how long a tombstone is kept before a merge drops it. */
 export const tombstoneLifetimeMs = 90 * 86_400_000;
+
+/** How far ahead of the server's time a stamp may be before it is taken for a broken one. */
+export const futureStampLimitMs = 86_400_000;
+
+/** The one file format this version reads and writes. */
+export const syncSchema = 1;
+
+/** A sync file written by a newer version: its records cannot be read here. */
+export class NewerSchemaError extends Error {
+  override name = "NewerSchemaError";
+  constructor(readonly schema: unknown) {
+    super(`unknown sync file schema ${JSON.stringify(schema)}`);
+  }
+}
 
 // ---- value rules ------------------------------------------------------------------------------
 
@@ -258,10 +273,17 @@ function parseCollection(value: OrderedJson | undefined, kind: RecordKind): AnyM
   return map;
 }
 
-/** Reads a document from its text; fails only when the text is not JSON. */
+/**
+ * Reads a document from its text; fails when the text is not JSON, and with NewerSchemaError
+ * when it names a schema other than this one (a newer version's file must not be read as an
+ * empty one and then overwritten).
+ */
 export function parseSyncDoc(textValue: string): SyncDoc {
   const top = parseOrderedJson(textValue);
   if (!(top instanceof Map)) return emptyDoc();
+  if (top.has("schema") && top.get("schema") !== syncSchema) {
+    throw new NewerSchemaError(top.get("schema"));
+  }
   const maps = {} as Record<CollectionName, AnyMap>;
   for (const [name, kind] of collections) maps[name] = parseCollection(top.get(name), kind);
   let settings: SyncEntry<Settings> | null = null;
@@ -290,6 +312,14 @@ function sameRecord(a: Record<string, unknown>, b: Record<string, unknown>): boo
   );
 }
 
+/**
+ * The stamp of a change here: now, but always above the entry it replaces, so that an edit
+ * made after seeing another device's edit wins over it whatever this device's clock says.
+ */
+function changeStamp(prior: AnyEntry | undefined | null, now: number): number {
+  return prior && prior.updatedAt >= now ? prior.updatedAt + 1 : now;
+}
+
 function buildCollection(
   records: unknown,
   kind: RecordKind,
@@ -303,12 +333,12 @@ function buildCollection(
     const data = normalize(kind, record);
     const prior = base?.get(id);
     if (prior && !prior.deleted && prior.data && sameRecord(prior.data, data)) map.set(id, prior);
-    else map.set(id, { updatedAt: now, deleted: false, data });
+    else map.set(id, { updatedAt: changeStamp(prior, now), deleted: false, data });
   }
   if (base) {
     for (const [id, entry] of base) {
       if (map.has(id)) continue;
-      map.set(id, entry.deleted ? entry : { updatedAt: now, deleted: true });
+      map.set(id, entry.deleted ? entry : { updatedAt: changeStamp(entry, now), deleted: true });
     }
   }
   return map;
@@ -317,7 +347,7 @@ function buildCollection(
 /**
  * The local side: the planner's records stamped against the base. A record unchanged since the
  * base keeps its stamp; a changed or new one is stamped now; one gone since the base becomes a
- * tombstone stamped now.
+ * tombstone stamped now. "Now" never falls below the base entry being replaced.
  */
 export function buildSyncDoc(
   data: PlannerData,
@@ -333,14 +363,30 @@ export function buildSyncDoc(
   const settings: SyncEntry<Settings> =
     prior && !prior.deleted && prior.data && sameJson(prior.data, settingsData)
       ? prior
-      : { updatedAt: now, deleted: false, data: settingsData };
+      : {
+          updatedAt: changeStamp(prior as AnyEntry | null | undefined, now),
+          deleted: false,
+          data: settingsData,
+        };
   return docWith(maps, settings);
 }
 
 // ---- merging ----------------------------------------------------------------------------------
 
-/** Equal stamps go to the remote side. */
+/**
+ * Equal stamps go to the remote side, and so does an entry whose record equals the remote
+ * one: the same record keeps the stamp it already has in the gist.
+ */
 function pickNewer<T>(local: SyncEntry<T>, remote: SyncEntry<T>): SyncEntry<T> {
+  if (
+    !local.deleted &&
+    !remote.deleted &&
+    local.data &&
+    remote.data &&
+    sameRecord(local.data as Record<string, unknown>, remote.data as Record<string, unknown>)
+  ) {
+    return remote;
+  }
   return local.updatedAt > remote.updatedAt ? local : remote;
 }
 
@@ -372,6 +418,36 @@ export function mergeSyncDocs(a: SyncDoc, b: SyncDoc, now: number = Date.now()):
   return docWith(maps, settings);
 }
 
+// ---- stamps from the future -------------------------------------------------------------------
+
+/**
+ * Reads a document's stamps against the server's time: a live entry stamped more than a day
+ * ahead is taken as stamped now (its data stays), so that a broken or hostile copy cannot win
+ * every record for ever. A tombstone from that far ahead is not read at all: even stamped now
+ * it would beat every record here unchanged since the base and delete it. Returns a new
+ * document and how many entries were out of bounds.
+ */
+export function boundFutureStamps(doc: SyncDoc, now: number): { doc: SyncDoc; count: number } {
+  const limit = now + futureStampLimitMs;
+  let count = 0;
+  const bound = <T>(entry: SyncEntry<T>): SyncEntry<T> | null => {
+    if (entry.updatedAt <= limit) return entry;
+    count++;
+    return entry.deleted ? null : { ...entry, updatedAt: now };
+  };
+  const maps = {} as Record<CollectionName, AnyMap>;
+  for (const [name] of collections) {
+    const map: AnyMap = new Map();
+    for (const [id, entry] of mapOf(doc, name)) {
+      const kept = bound(entry);
+      if (kept) map.set(id, kept);
+    }
+    maps[name] = map;
+  }
+  const settings = doc.settings ? bound(doc.settings) : null;
+  return { doc: docWith(maps, settings), count };
+}
+
 // ---- back to the planner ----------------------------------------------------------------------
 
 function liveEntries(map: AnyMap): Record<string, unknown>[] {
@@ -382,7 +458,7 @@ function liveEntries(map: AnyMap): Record<string, unknown>[] {
   return records;
 }
 
-/** The planner document of a sync document's live records. */
+/** The planner document of a sync document's live records; ideas newest first. */
 export function toPlannerData(doc: SyncDoc, fallbackSettings: Settings): PlannerData {
   const settings = doc.settings?.data ?? fallbackSettings;
   return {
@@ -391,7 +467,7 @@ export function toPlannerData(doc: SyncDoc, fallbackSettings: Settings): Planner
     items: liveEntries(mapOf(doc, "items")) as unknown as Item[],
     sessions: liveEntries(mapOf(doc, "sessions")) as unknown as Session[],
     quizzes: liveEntries(mapOf(doc, "quizzes")) as unknown as Quiz[],
-    ideas: liveEntries(mapOf(doc, "ideas")) as unknown as Idea[],
+    ideas: ideasNewestFirst(liveEntries(mapOf(doc, "ideas")) as unknown as Idea[]),
     terms: liveEntries(mapOf(doc, "terms")) as unknown as Term[],
     slots: liveEntries(mapOf(doc, "slots")) as unknown as Slot[],
     settings: { ...settings },
