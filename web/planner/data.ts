@@ -1,4 +1,5 @@
 // The planner document, its records, fixed tables, sample set, loader and shared selectors.
+import { keyStorage, storageKeys } from "./storage";
 import { addDays, atMinuteOfDay, minuteMs, startOfDay } from "./time";
 
 export type SubjectKind = "course" | "hobby";
@@ -100,7 +101,7 @@ export type LoadOutcome =
   | { kind: "absent" }
   | { kind: "unreadable"; text: string };
 
-export const plannerStorageKey = "tavrel.data.v1";
+export const plannerStorageKey = storageKeys.data;
 
 export const subjectPalette: readonly string[] = [
   "#5E5CE6",
@@ -330,14 +331,6 @@ const listMembers = [
 
 const settingMembers = ["goal", "bedtime", "wake"] as const satisfies readonly (keyof Settings)[];
 
-function readStored(key: string): string | null {
-  try {
-    return globalThis.localStorage?.getItem(key) ?? null;
-  } catch {
-    return null;
-  }
-}
-
 /**
  * Turns a parsed version-1 object into a document every view can read: a missing (or null)
  * list becomes [], a missing setting its default. A list member holding something other than
@@ -378,7 +371,7 @@ export function parseStoredDocument(text: string): PlannerData | null {
 }
 
 export function loadData(): LoadOutcome {
-  const text = readStored(plannerStorageKey);
+  const text = keyStorage.read(plannerStorageKey);
   if (text === null || text === "") return { kind: "absent" };
   const data = parseStoredDocument(text);
   return data ? { kind: "document", data } : { kind: "unreadable", text };

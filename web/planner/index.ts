@@ -3,3 +3,4 @@ export * from "./time";
 export * from "./data";
 export * from "./lessons";
 export * from "./store";
+export * from "./storage";

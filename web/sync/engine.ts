@@ -1,7 +1,7 @@
 // The gist sync engine: runs that read the gist file, merge it with the planner document, put
 // the merge in place and write it back; connecting, the first-sync question, disconnecting,
 // and the automatic triggers.
-import { getData, isDataStored, replaceData, subscribeData } from "../planner";
+import { getData, isDataStored, keyStorage, replaceData, subscribeData } from "../planner";
 import {
   buildSyncDoc,
   hasContent,
@@ -21,7 +21,7 @@ import {
   writeSyncFile,
 } from "./github";
 import { getSyncStatus, isSyncConnected, setSyncStatus } from "./status";
-import { storedGistId, syncKeys, syncStorage } from "./storage";
+import { storedGistId, syncKeys } from "./storage";
 import { forgetToken, heldToken, holdToken, tokenReady } from "./token";
 
 export { isSyncConnected, setSyncStatus, useSyncStatus } from "./status";
@@ -79,7 +79,7 @@ function showFailure(error: unknown): void {
 }
 
 function readBase(): SyncDoc | null {
-  const text = syncStorage.read(syncKeys.base);
+  const text = keyStorage.read(syncKeys.base);
   if (!text) return null;
   try {
     return parseSyncDoc(text);
@@ -106,7 +106,7 @@ function storeBase(text: string): void {
     }
     if (!isDataStored()) throw new SyncError(localSaveFailedText);
   }
-  syncStorage.write(syncKeys.base, text);
+  keyStorage.write(syncKeys.base, text);
 }
 
 function applySyncDoc(doc: SyncDoc): void {
@@ -122,7 +122,7 @@ function markSynced(ctx: RunContext, text: string): void {
   ensureCurrent(ctx);
   storeBase(text);
   const now = Date.now();
-  syncStorage.write(syncKeys.last, String(now));
+  keyStorage.write(syncKeys.last, String(now));
   setSyncStatus({ phase: "idle", error: null, lastSync: now });
 }
 
@@ -218,8 +218,8 @@ async function connecting(ctx: RunContext): Promise<void> {
     await holdToken(token);
     ensureCurrent(ctx);
     if (found) {
-      syncStorage.write(syncKeys.gist, found);
-      syncStorage.write(syncKeys.base, null);
+      keyStorage.write(syncKeys.gist, found);
+      keyStorage.write(syncKeys.base, null);
       ctx.gistId = found;
       setSyncStatus({ phase: "idle", error: null });
       // With no base, this run asks the first-sync question when the gist has content.
@@ -229,12 +229,12 @@ async function connecting(ctx: RunContext): Promise<void> {
     const text = serializeSyncDoc(buildSyncDoc(getData(), null));
     const id = await createSyncGist(token, text);
     ensureCurrent(ctx);
-    syncStorage.write(syncKeys.gist, id);
+    keyStorage.write(syncKeys.gist, id);
     ctx.gistId = id;
     markSynced(ctx, text);
   } catch (error) {
     if (error === stale || ctx.generation !== generation) return;
-    syncStorage.write(syncKeys.gist, null);
+    keyStorage.write(syncKeys.gist, null);
     showFailure(error);
     // A limit says nothing against the token: it is kept, and the connect carried on later.
     if (error instanceof RateLimitError) await holdToken(token).catch(() => forgetToken());
@@ -294,8 +294,8 @@ export async function disconnectSync(): Promise<void> {
   syncRunning = null;
   syncAgain = false;
   pendingRemote = null;
-  syncStorage.write(syncKeys.gist, null);
-  syncStorage.write(syncKeys.base, null);
+  keyStorage.write(syncKeys.gist, null);
+  keyStorage.write(syncKeys.base, null);
   setSyncStatus({ phase: "off", error: null });
   await forgetToken();
 }
