@@ -157,7 +157,13 @@ export function emptyData(): PlannerData {
 /** Ideas newest first: by creation time, ties by id; returns a new array. */
 export function ideasNewestFirst(ideas: readonly Idea[]): Idea[] {
   return [...ideas].sort((a, b) =>
-    a.createdAt !== b.createdAt ? b.createdAt - a.createdAt : a.id < b.id ? -1 : a.id > b.id ? 1 : 0,
+    a.createdAt !== b.createdAt
+      ? b.createdAt - a.createdAt
+      : a.id < b.id
+        ? -1
+        : a.id > b.id
+          ? 1
+          : 0,
   );
 }
 

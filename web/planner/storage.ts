@@ -18,6 +18,10 @@ export const storageKeys = {
   syncGist: "tavrel.sync.gist",
   syncBase: "tavrel.sync.base",
   syncLast: "tavrel.sync.last",
+  /** This device's clock offset from GitHub's, in milliseconds, as decimal digits. */
+  syncClock: "tavrel.sync.clock",
+  /** The merge base of each gist this device disconnected from, by gist id. */
+  syncKept: "tavrel.sync.kept",
   /** Where older versions kept the sync token in clear text; only read to move it. */
   syncLegacyToken: "tavrel.sync.token",
   assistant: "tavrel.assistant",

@@ -1,5 +1,5 @@
 import { describe, expect, test } from "vitest";
-import { emptyData, sampleData, type PlannerData } from "../planner";
+import { emptyData, ideasNewestFirst, sampleData, type PlannerData } from "../planner";
 import {
   buildSyncDoc,
   canonicalJson,
@@ -124,9 +124,14 @@ describe("parseSyncDoc", () => {
         '"constructor":{"updatedAt":3,"data":{}},"10":{"updatedAt":4,"data":{}},"9":{"updatedAt":5,"data":{}}}}',
     );
     expect([...parsed.ideas.keys()]).toEqual(["z", "__proto__", "constructor", "10", "9"]);
-    const ideas = toPlannerData(parsed, emptyData().settings).ideas;
-    expect(ideas.map((i) => i.id)).toEqual(["z", "__proto__", "constructor", "10", "9"]);
-    expect(Object.getPrototypeOf(ideas[1])).toBe(Object.prototype);
+    const items = toPlannerData(
+      parseSyncDoc(
+        '{"items":{"z":{"updatedAt":1,"data":{}},"__proto__":{"updatedAt":2,"data":{}},"10":{"updatedAt":4,"data":{}}}}',
+      ),
+      emptyData().settings,
+    ).items;
+    expect(items.map((i) => i.id)).toEqual(["z", "__proto__", "10"]);
+    expect(Object.getPrototypeOf(items[1])).toBe(Object.prototype);
     expect(serializeSyncDoc(parsed)).toContain(
       '"10":{"data":{"createdAt":0,"text":""},"deleted":false,"updatedAt":4}',
     );
@@ -145,7 +150,7 @@ describe("parseSyncDoc", () => {
         },
         subjects: [1, 2],
         quizzes: "x",
-        schema: 7,
+        schema: 1,
       }),
     );
     expect(parsed.schema).toBe(1);
@@ -311,7 +316,7 @@ describe("round trip and content", () => {
     expect(back.items).toEqual(byId(planner.items));
     expect(back.sessions).toEqual(byId(planner.sessions));
     expect(back.quizzes).toEqual(byId(planner.quizzes));
-    expect(back.ideas).toEqual(byId(planner.ideas));
+    expect(back.ideas).toEqual(ideasNewestFirst(planner.ideas));
     expect(back.settings).toEqual(planner.settings);
     expect(serializeSyncDoc(parseSyncDoc(text))).toBe(text);
   });

@@ -116,7 +116,8 @@ describe("a run", () => {
     await page.syncNow();
 
     expect(page.getSyncStatus()).toMatchObject({ phase: "idle", error: null });
-    expect(page.getData().ideas.map((i) => i.id)).toEqual(["a", "r", "l"]);
+    // Ideas newest first, ties by id.
+    expect(page.getData().ideas.map((i) => i.id)).toEqual(["a", "l", "r"]);
     const uploaded = github.fileText(gistId)!;
     expect(localStorage.getItem(keys.base)).toBe(uploaded);
     expect(Number(localStorage.getItem(keys.last))).toBe(page.getSyncStatus().lastSync);
@@ -170,19 +171,22 @@ describe("a run", () => {
     // "The Gist API provides up to one megabyte of content for each file in the gist" (REST
     // docs, "Gists"): the stand-in cuts a bigger file itself.
     ["over 1 MB", years, (text: string) => ({ content: text })],
-  ])("a file %s is read whole from the raw origin, without the token", async (_name, data, file) => {
-    const { page, gistId, text } = await syncedPage(data);
-    github.setFile(gistId, syncFileName, file(text));
-    await page.syncNow();
-    expect(page.getSyncStatus()).toMatchObject({ phase: "idle", error: null });
-    expect(page.getData().ideas).toHaveLength(data.ideas.length);
-    const [read] = gistRequests(gistId, "GET");
-    const [raw] = github.requests({ origin: "raw", path: new RegExp(`/${gistId}/raw/`) });
-    expect(raw.headers.authorization).toBeUndefined();
-    expect(raw.headers["x-github-api-version"]).toBeUndefined();
-    expect(raw.time).toBeGreaterThanOrEqual(read.time);
-    expect(gistRequests(gistId, "PATCH")).toHaveLength(0);
-  });
+  ])(
+    "a file %s is read whole from the raw origin, without the token",
+    async (_name, data, file) => {
+      const { page, gistId, text } = await syncedPage(data);
+      github.setFile(gistId, syncFileName, file(text));
+      await page.syncNow();
+      expect(page.getSyncStatus()).toMatchObject({ phase: "idle", error: null });
+      expect(page.getData().ideas).toHaveLength(data.ideas.length);
+      const [read] = gistRequests(gistId, "GET");
+      const [raw] = github.requests({ origin: "raw", path: new RegExp(`/${gistId}/raw/`) });
+      expect(raw.headers.authorization).toBeUndefined();
+      expect(raw.headers["x-github-api-version"]).toBeUndefined();
+      expect(raw.time).toBeGreaterThanOrEqual(read.time);
+      expect(gistRequests(gistId, "PATCH")).toHaveLength(0);
+    },
+  );
 
   test("does nothing without a token or a gist id", async () => {
     const page = await openPage({ gistId: "abc" });
@@ -396,7 +400,7 @@ describe("first sync", () => {
     const { page } = await firstSyncPage(remote);
     expect(page.getSyncStatus().phase).toBe("idle");
     expect(page.getData().sessions.map((s) => s.id)).toEqual(["s"]);
-    expect(page.getData().ideas.map((i) => i.id)).toEqual(["shared", "localOnly"]);
+    expect(page.getData().ideas.map((i) => i.id)).toEqual(["localOnly", "shared"]);
   });
 
   test("用云端替换本机 puts exactly the gist's records in place and writes nothing", async () => {
@@ -413,9 +417,9 @@ describe("first sync", () => {
     await page.resolveFirstSync(false);
     expect(page.getSyncStatus().phase).toBe("idle");
     expect(page.getData().ideas).toEqual([
+      idea("localOnly"),
       idea("remoteOnly"),
       idea("shared", "本机版本"),
-      idea("localOnly"),
     ]);
     expect(gistRequests(gistId, "PATCH")).toHaveLength(1);
     expect(localStorage.getItem(keys.base)).toBe(github.fileText(gistId));
@@ -520,7 +524,7 @@ describe("connect and disconnect", () => {
     await page.syncNow();
     const lastSync = page.getSyncStatus().lastSync;
     await page.disconnectSync();
-    expect(page.getSyncStatus()).toEqual({ phase: "off", error: null, lastSync });
+    expect(page.getSyncStatus()).toEqual({ phase: "off", error: null, lastSync, futureStamps: 0 });
     expect(page.getData()).toBe(data);
     expect(await page.storedToken()).toBeNull();
     expect(localStorage.getItem(keys.gist)).toBeNull();
@@ -590,7 +594,7 @@ describe("the token and the status at start", () => {
     expect(page.isSyncConnected()).toBe(true);
   });
 
-  test("the clear-text token stays when protected storage refuses it", async () => {
+  test("the clear-text token leaves local storage even when protected storage refuses it", async () => {
     vi.doMock("../shell/secrets", () => ({
       secretNames: { githubToken: "github-token" },
       getSecret: () => Promise.resolve(null),
@@ -598,7 +602,8 @@ describe("the token and the status at start", () => {
       deleteSecret: () => Promise.resolve(),
     }));
     const page = await openPage({ gistId: "g", stored: { [keys.legacy]: "t" } });
-    expect(localStorage.getItem(keys.legacy)).toBe("t");
+    expect(localStorage.getItem(keys.legacy)).toBeNull();
+    // Held for this page; the user connects again after the next start.
     expect(page.isSyncConnected()).toBe(true);
   });
 
@@ -649,7 +654,7 @@ describe("the token and the status at start", () => {
   ])("storage %j starts as %j", async (options, expected) => {
     const page = await openPage(options);
     await Promise.resolve();
-    expect(page.getSyncStatus()).toEqual({ ...expected, error: null });
+    expect(page.getSyncStatus()).toEqual({ ...expected, error: null, futureStamps: 0 });
   });
 });
 

@@ -12,6 +12,8 @@ export interface SyncStatus {
   error: string | null;
   /** Epoch milliseconds of the last success. */
   lastSync: number | null;
+  /** Entries of the last successful run stamped too far ahead of the server's time. */
+  futureStamps: number;
 }
 
 type Listener = () => void;
@@ -33,6 +35,7 @@ let status: SyncStatus = {
   phase: storedGistId() !== null ? "idle" : "off",
   error: null,
   lastSync: storedLastSync(),
+  futureStamps: 0,
 };
 
 void tokenReady().then(() => {

@@ -5,6 +5,8 @@ export const syncKeys = {
   gist: storageKeys.syncGist,
   base: storageKeys.syncBase,
   last: storageKeys.syncLast,
+  clock: storageKeys.syncClock,
+  kept: storageKeys.syncKept,
   /** Where older versions kept the token in clear text; only read to move it. */
   legacyToken: storageKeys.syncLegacyToken,
 } as const;
@@ -13,4 +15,38 @@ export const syncKeys = {
 export function storedGistId(): string | null {
   const id = keyStorage.read(syncKeys.gist);
   return id ? id : null;
+}
+
+/** The merge bases kept through a disconnect: gist id to the base's text. */
+function keptBases(): Map<string, string> {
+  const kept = new Map<string, string>();
+  try {
+    const value: unknown = JSON.parse(keyStorage.read(syncKeys.kept) ?? "{}");
+    if (value && typeof value === "object" && !Array.isArray(value)) {
+      for (const [id, text] of Object.entries(value)) {
+        if (typeof text === "string") kept.set(id, text);
+      }
+    }
+  } catch {
+    // Unreadable: nothing kept.
+  }
+  return kept;
+}
+
+function writeKeptBases(kept: Map<string, string>): void {
+  keyStorage.write(syncKeys.kept, kept.size ? JSON.stringify(Object.fromEntries(kept)) : null);
+}
+
+/** The base this device last agreed on with the gist before it disconnected, or null. */
+export function keptBase(gistId: string): string | null {
+  return keptBases().get(gistId) ?? null;
+}
+
+/** Keeps (a text) or forgets (null) the base of a gist for the next connect. */
+export function keepBase(gistId: string, text: string | null): void {
+  const kept = keptBases();
+  if (text === null && !kept.has(gistId)) return;
+  if (text === null) kept.delete(gistId);
+  else kept.set(gistId, text);
+  writeKeptBases(kept);
 }

@@ -11,18 +11,21 @@ let decided = false;
 let change = 0;
 
 async function load(): Promise<void> {
-  // Older versions kept the token in clear text: move it once, and delete the clear text
-  // only after protected storage has taken it.
-  const legacy = keyStorage.read(syncKeys.legacyToken)?.trim();
-  if (legacy) {
-    if (!decided) held = legacy;
+  // Older versions kept the token in clear text. It leaves local storage once its move has
+  // been tried, whatever the outcome: a secret must not stay in clear text because protected
+  // storage was locked. Held for this page either way; if the move failed, the user connects
+  // again after the next start.
+  const raw = keyStorage.read(syncKeys.legacyToken);
+  const legacy = raw?.trim();
+  if (raw !== null) {
+    if (legacy && !decided) held = legacy;
     try {
-      await setSecret(secretNames.githubToken, legacy);
-      keyStorage.write(syncKeys.legacyToken, null);
+      if (legacy) await setSecret(secretNames.githubToken, legacy);
     } catch {
-      // Kept where it was; the move is tried again at the next start.
+      // Nothing more to try: the clear text goes all the same.
     }
-    return;
+    keyStorage.write(syncKeys.legacyToken, null);
+    if (legacy) return;
   }
   try {
     const stored = await getSecret(secretNames.githubToken);

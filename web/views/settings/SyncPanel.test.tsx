@@ -42,7 +42,7 @@ vi.mock("../../sync/engine", () => ({
 let asked: ConfirmRequest[] = [];
 
 function show(status: Partial<SyncStatus>, connected: boolean) {
-  engine.status = { phase: "off", error: null, lastSync: null, ...status };
+  engine.status = { phase: "off", error: null, lastSync: null, futureStamps: 0, ...status };
   engine.connected = connected;
   const ui = {
     now: Date.now(),

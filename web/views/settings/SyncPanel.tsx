@@ -7,7 +7,7 @@ import {
   syncNow,
   useSyncStatus,
 } from "../../sync/engine";
-import { syncStatusLabel } from "../../sync/syncStatusLabel";
+import { futureStampsNote, syncStatusLabel } from "../../sync/syncStatusLabel";
 import { copyText } from "../../ui/clipboard";
 import { useUIContext } from "../../ui/ui-context";
 
@@ -71,6 +71,7 @@ export function SyncPanel() {
         <span className={`sync-status is-${phase}`}>
           <span className="sync-dot" />
           {syncStatusLabel(phase, status.lastSync)}
+          {phase === "idle" && futureStampsNote(status.futureStamps)}
         </span>
       </div>
 
