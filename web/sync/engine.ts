@@ -53,7 +53,7 @@ let generation = 0;
 let syncRunning: number | null = null;
 let syncAgain = false;
 let applyingSync = false;
-let pendingRemote: { doc: SyncDoc; generation: number } | null = null;
+let pendingRemote: { doc: SyncDoc; generation: number; futureStamps: number } | null = null;
 // Until then GitHub asked not to be called: automatic runs wait, a run the user asks for goes.
 let limitedUntil = 0;
 
@@ -216,7 +216,11 @@ async function pass(ctx: RunContext): Promise<PassResult> {
 
   const remote = readRemote(ctx, remoteText, now);
   if (!base && hasContent(remote.doc)) {
-    pendingRemote = { doc: remote.doc, generation: ctx.generation };
+    pendingRemote = {
+      doc: remote.doc,
+      generation: ctx.generation,
+      futureStamps: ctx.futureStamps ?? 0,
+    };
     setSyncStatus({ phase: "needsChoice", error: null });
     return "needsChoice";
   }
@@ -339,7 +343,12 @@ export async function resolveFirstSync(useRemote: boolean): Promise<void> {
     return;
   }
   pendingRemote = null;
-  const ctx: RunContext = { token, gistId, generation: take() };
+  const ctx: RunContext = {
+    token,
+    gistId,
+    generation: take(),
+    futureStamps: waiting.futureStamps,
+  };
   const remote = waiting.doc;
   try {
     await carryOut(ctx, async () => {

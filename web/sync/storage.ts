@@ -44,6 +44,9 @@ export function keptBase(gistId: string): string | null {
 
 /** Keeps (a text) or forgets (null) the base of a gist for the next connect. */
 export function keepBase(gistId: string, text: string | null): void {
+  // Every successful run forgets its gist's kept base: skip the parse when there is none.
+  const stored = keyStorage.read(syncKeys.kept);
+  if (text === null && !stored?.includes(JSON.stringify(gistId))) return;
   const kept = keptBases();
   if (text === null && !kept.has(gistId)) return;
   if (text === null) kept.delete(gistId);

@@ -81,6 +81,17 @@ async function addPlan(page, title) {
   await sheet.waitFor({ state: "detached" });
 }
 
+async function rename(page, from, to) {
+  await page.locator(".row", { hasText: from }).first().click();
+  const sheet = page.getByRole("dialog");
+  const title = sheet.getByPlaceholder("要做什么");
+  await title.fill(to);
+  await title.press("Enter");
+  await sheet.waitFor({ state: "detached" });
+}
+
+const itemTitle = (fileText, id) => JSON.parse(fileText).items[id]?.data?.title;
+
 describe("gist sync", () => {
   test("two devices converge; a deletion on one disappears on the other; nothing is lost", async () => {
     const gistId = github.addGist(token, { files: { "README.md": "my notes" } });
@@ -162,6 +173,61 @@ describe("gist sync", () => {
 
     await a.screenshot("sync-device-a");
     await b.screenshot("sync-device-b");
+    assert.deepEqual(a.errors, []);
+    assert.deepEqual(b.errors, []);
+    await a.close();
+    await b.close();
+  });
+
+  test("clocks an hour apart: the edit made later in real time wins on both devices", async () => {
+    const gistId = github.addGist(token, { files: { "README.md": "notes" } });
+    // A's clock runs an hour ahead of B's. In a browser GitHub's Date header is not readable
+    // (its CORS answer does not expose it), so only the stamps' order keeps A from winning.
+    const a = await openDevice(
+      { "tavrel.sync.token": token, "tavrel.sync.gist": gistId },
+      morning + 3_600_000,
+    );
+    await synced(a);
+    const first = await waitFor(() => github.fileText(gistId), "the sync file");
+    const initial = await storedDocument(a.page);
+    const record = initial.items.find((i) => i.title === "准备下周课表");
+    const b = await openDevice(
+      {
+        "tavrel.sync.token": token,
+        "tavrel.sync.gist": gistId,
+        "tavrel.sync.base": first,
+        "tavrel.data.v1": JSON.stringify(initial),
+      },
+      morning,
+    );
+    await synced(b);
+
+    await rename(a.page, "准备下周课表", "A 改的课表");
+    await waitFor(
+      () => itemTitle(github.fileText(gistId), record.id) === "A 改的课表",
+      "A's upload",
+    );
+    await b.page.evaluate(() => window.dispatchEvent(new Event("focus")));
+    await b.page.locator(".row", { hasText: "A 改的课表" }).first().waitFor();
+
+    // B edits the same record after it has seen A's edit; on B's clock that is an hour earlier.
+    await rename(b.page, "A 改的课表", "B 后来改的课表");
+    await waitFor(
+      () => itemTitle(github.fileText(gistId), record.id) === "B 后来改的课表",
+      "B's upload",
+    );
+    await a.page.evaluate(() => window.dispatchEvent(new Event("focus")));
+    await a.page.locator(".row", { hasText: "B 后来改的课表" }).first().waitFor();
+    await synced(a);
+    await synced(b);
+
+    for (const view of [a, b]) {
+      const doc = await storedDocument(view.page);
+      assert.equal(doc.items.find((i) => i.id === record.id).title, "B 后来改的课表");
+    }
+    assert.equal(itemTitle(github.fileText(gistId), record.id), "B 后来改的课表");
+    await a.screenshot("sync-clocks-device-a");
+    await b.screenshot("sync-clocks-device-b");
     assert.deepEqual(a.errors, []);
     assert.deepEqual(b.errors, []);
     await a.close();
