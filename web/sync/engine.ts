@@ -377,12 +377,13 @@ export async function disconnectSync(): Promise<void> {
   syncRunning = null;
   syncAgain = false;
   pendingRemote = null;
-  // The base stays with its gist, for a reconnect that merges both sides.
+  // The base stays with its gist, for a reconnect that merges both sides. It moves once its
+  // old key is gone, so that the move never needs room for two copies.
   const gistId = storedGistId();
   const base = keyStorage.read(syncKeys.base);
-  if (gistId && base) keepBase(gistId, base);
   keyStorage.write(syncKeys.gist, null);
   keyStorage.write(syncKeys.base, null);
+  if (gistId && base) keepBase(gistId, base);
   setSyncStatus({ phase: "off", error: null, futureStamps: 0 });
   await forgetToken();
 }
