@@ -94,6 +94,24 @@ function gistRequests(gistId: string, method?: string) {
   return github.requests({ method, path: `/gists/${gistId}` });
 }
 
+/** Runs fn while local storage refuses to store key, as a full one does. */
+async function whileRefusing(refused: string, fn: () => Promise<void>): Promise<void> {
+  const setItem = Storage.prototype.setItem;
+  const full = vi.spyOn(Storage.prototype, "setItem").mockImplementation(function (
+    this: Storage,
+    key: string,
+    value: string,
+  ) {
+    if (key === refused) throw new DOMException("full", "QuotaExceededError");
+    setItem.call(this, key, value);
+  });
+  try {
+    await fn();
+  } finally {
+    full.mockRestore();
+  }
+}
+
 async function until(condition: () => boolean): Promise<void> {
   for (let i = 0; i < 500 && !condition(); i++) await new Promise((r) => setImmediate(r));
   expect(condition()).toBe(true);
@@ -307,20 +325,7 @@ describe("failures", () => {
     });
     const remoteText = serializeSyncDoc(remote);
     github.setFile(gistId, syncFileName, remoteText);
-    const setItem = Storage.prototype.setItem;
-    const full = vi.spyOn(Storage.prototype, "setItem").mockImplementation(function (
-      this: Storage,
-      key: string,
-      value: string,
-    ) {
-      if (key === keys.data) throw new DOMException("full", "QuotaExceededError");
-      setItem.call(this, key, value);
-    });
-    try {
-      await page.syncNow();
-    } finally {
-      full.mockRestore();
-    }
+    await whileRefusing(keys.data, () => page.syncNow());
     expect(page.getSyncStatus()).toMatchObject({
       phase: "failed",
       error: page.localSaveFailedText,
@@ -854,21 +859,8 @@ describe("two devices with wrong clocks", () => {
         await on(b, (p) => (edit(p, "x", "B1"), p.syncNow()));
         const before = github.fileText(gistId);
         const uploads = gistRequests(gistId, "PATCH").length;
-        const setItem = Storage.prototype.setItem;
         await on(a, async (p) => {
-          const full = vi.spyOn(Storage.prototype, "setItem").mockImplementation(function (
-            this: Storage,
-            key: string,
-            value: string,
-          ) {
-            if (key === keys.base) throw new DOMException("full", "QuotaExceededError");
-            setItem.call(this, key, value);
-          });
-          try {
-            await p.syncNow();
-          } finally {
-            full.mockRestore();
-          }
+          await whileRefusing(keys.base, () => p.syncNow());
           expect(p.getSyncStatus()).toMatchObject({
             phase: "failed",
             error: "本机存储空间不足，同步来的内容没能保存",

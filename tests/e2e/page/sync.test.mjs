@@ -90,6 +90,15 @@ async function rename(page, from, to) {
   await sheet.waitFor({ state: "detached" });
 }
 
+/** Saves each device's screenshot, checks it saw no errors, and closes it. */
+async function finish(views, name) {
+  for (const [i, view] of views.entries()) {
+    await view.screenshot(`${name}-${"ab"[i]}`);
+    assert.deepEqual(view.errors, []);
+    await view.close();
+  }
+}
+
 const itemTitle = (fileText, id) => JSON.parse(fileText).items[id]?.data?.title;
 
 describe("gist sync", () => {
@@ -171,12 +180,7 @@ describe("gist sync", () => {
     );
     assert.equal(github.fileText(gistId, "README.md"), "my notes");
 
-    await a.screenshot("sync-device-a");
-    await b.screenshot("sync-device-b");
-    assert.deepEqual(a.errors, []);
-    assert.deepEqual(b.errors, []);
-    await a.close();
-    await b.close();
+    await finish([a, b], "sync-device");
   });
 
   test("clocks an hour apart: the edit made later in real time wins on both devices", async () => {
@@ -202,22 +206,16 @@ describe("gist sync", () => {
     );
     await synced(b);
 
-    await rename(a.page, "准备下周课表", "A 改的课表");
-    await waitFor(
-      () => itemTitle(github.fileText(gistId), record.id) === "A 改的课表",
-      "A's upload",
-    );
-    await b.page.evaluate(() => window.dispatchEvent(new Event("focus")));
-    await b.page.locator(".row", { hasText: "A 改的课表" }).first().waitFor();
-
+    // One device renames the record, uploads, and the other picks it up on focus.
+    const handOver = async (from, to, title, renamed) => {
+      await rename(from.page, title, renamed);
+      await waitFor(() => itemTitle(github.fileText(gistId), record.id) === renamed, renamed);
+      await to.page.evaluate(() => window.dispatchEvent(new Event("focus")));
+      await to.page.locator(".row", { hasText: renamed }).first().waitFor();
+    };
+    await handOver(a, b, "准备下周课表", "A 改的课表");
     // B edits the same record after it has seen A's edit; on B's clock that is an hour earlier.
-    await rename(b.page, "A 改的课表", "B 后来改的课表");
-    await waitFor(
-      () => itemTitle(github.fileText(gistId), record.id) === "B 后来改的课表",
-      "B's upload",
-    );
-    await a.page.evaluate(() => window.dispatchEvent(new Event("focus")));
-    await a.page.locator(".row", { hasText: "B 后来改的课表" }).first().waitFor();
+    await handOver(b, a, "A 改的课表", "B 后来改的课表");
     await synced(a);
     await synced(b);
 
@@ -226,11 +224,6 @@ describe("gist sync", () => {
       assert.equal(doc.items.find((i) => i.id === record.id).title, "B 后来改的课表");
     }
     assert.equal(itemTitle(github.fileText(gistId), record.id), "B 后来改的课表");
-    await a.screenshot("sync-clocks-device-a");
-    await b.screenshot("sync-clocks-device-b");
-    assert.deepEqual(a.errors, []);
-    assert.deepEqual(b.errors, []);
-    await a.close();
-    await b.close();
+    await finish([a, b], "sync-clocks-device");
   });
 });
