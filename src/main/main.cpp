@@ -79,6 +79,9 @@ struct TestArguments {
     bool context_panic = false;
     std::optional<std::string> updater_endpoint, updater_pubkey;
     std::optional<std::string> release_base, download_prefix, manifest_public_key;
+#if TAVREL_HAVE_SERVICES
+    std::vector<services::AddressRewrite> http_rewrites;
+#endif
 };
 
 TestArguments read_test_arguments([[maybe_unused]] int argc, [[maybe_unused]] char** argv) {
@@ -107,6 +110,12 @@ TestArguments read_test_arguments([[maybe_unused]] int argc, [[maybe_unused]] ch
             out.download_prefix = v;
         } else if (auto v = value("--launch-public-key")) {
             out.manifest_public_key = v;
+#if TAVREL_HAVE_SERVICES
+        } else if (auto v = value("--http-rewrite"); v && v->find('=') != std::string::npos) {
+            // FROM=TO; FROM is an address prefix without "=".
+            auto split = v->find('=');
+            out.http_rewrites.push_back({v->substr(0, split), v->substr(split + 1)});
+#endif
         } else {
             std::fprintf(stderr, "tavrel-test: unknown argument %s\n", argv[i]);
         }
@@ -134,7 +143,7 @@ int main(int argc, char** argv) {
 #endif
         builder.plugin(shell::process_plugin());
 #if TAVREL_HAVE_SERVICES
-        builder.plugin(services::http_plugin());
+        builder.plugin(services::http_plugin(test.http_rewrites));
         builder.plugin(services::secrets_plugin());
 #endif
 #if TAVREL_HAVE_LAUNCH

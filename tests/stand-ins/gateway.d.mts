@@ -24,13 +24,26 @@ export interface GatewayStandIn {
   log: LoggedRequest[];
   requests(match?: RequestMatch): LoggedRequest[];
   setModels(ids: string[]): void;
-  setReply(pieces: string[], options?: { delayMs?: number }): void;
+  setReply(
+    pieces: string[],
+    options?: { delayMs?: number; finishReason?: string | null; refusal?: boolean },
+  ): void;
   failNext(match: RequestMatch, answer: GatewayAnswer): void;
   streamNext(): LiveStream;
   close(): Promise<void>;
 }
 
 export function contentLine(text: string): string;
+export function chunkLine(
+  delta: Record<string, unknown>,
+  finishReason?: string | null,
+  model?: string,
+): string;
+export function errorBody(
+  message: string,
+  code: string | null,
+  type?: string,
+): { error: { message: string; type: string; param: null; code: string | null } };
 export function startGatewayStandIn(options?: {
   port?: number;
   token?: string;

@@ -10,10 +10,14 @@
 //   gateway.log                                                      // every request, in order
 //   await gateway.close();
 //
-// Routes: GET /v1/models ({"data": [{"id"}...]}), POST /v1/chat/completions (an event stream:
-// one "data:" line per piece, then "data: [DONE]"). A wrong bearer token gets 401. One-shot
-// answers: { status, body } (body text or JSON), { raw } (an event stream of exactly that
-// text), { events, delayMs } (lines sent one by one), { hang: true } (never answers),
+// Routes: GET /v1/models ({"object": "list", "data": [{"id"}...]}), POST
+// /v1/chat/completions (an event stream of "chat.completion.chunk" objects: the role, one chunk
+// per piece, a last chunk with the finish reason, then "data: [DONE]"). Answers follow
+// OpenAI's chat-completions description (openai/openai-openapi) that OpenAI-style gateways
+// follow: a wrong bearer token gets 401 and a model that is not listed 404 with code
+// "model_not_found", both as JSON error bodies {"error": {"message", "type", "param", "code"}}.
+// One-shot answers: { status, body } (body text or JSON), { raw } (an event stream of exactly
+// that text), { events, delayMs } (lines sent one by one), { hang: true } (never answers),
 // { reset: true } (a head, then a reset connection). Every answer carries CORS headers and
 // preflights are answered, so a page on another origin can call it.
 //
@@ -29,9 +33,34 @@ const corsHeaders = {
   "Access-Control-Max-Age": "600",
 };
 
+let chunkCounter = 0;
+
+/**
+ * One event-stream line carrying a "chat.completion.chunk", shaped as the description's
+ * example: {"id": "chatcmpl-123", "object": "chat.completion.chunk", "created": 1694268190,
+ * "model": "gpt-4o-mini", "system_fingerprint": "fp_44709d6fcb", "choices": [{"index": 0,
+ * "delta": {"role": "assistant", "content": ""}, "logprobs": null, "finish_reason": null}]}.
+ */
+export function chunkLine(delta, finishReason = null, model = "openclaw/default") {
+  const chunk = {
+    id: `chatcmpl-${++chunkCounter}`,
+    object: "chat.completion.chunk",
+    created: Math.floor(Date.now() / 1000),
+    model,
+    system_fingerprint: "fp_44709d6fcb",
+    choices: [{ index: 0, delta, logprobs: null, finish_reason: finishReason }],
+  };
+  return `data: ${JSON.stringify(chunk)}\n\n`;
+}
+
 /** One event-stream line carrying a content piece. */
 export function contentLine(text) {
-  return `data: ${JSON.stringify({ choices: [{ index: 0, delta: { content: text } }] })}\n\n`;
+  return chunkLine({ content: text });
+}
+
+/** An OpenAI-style error body. */
+export function errorBody(message, code, type = "invalid_request_error") {
+  return { error: { message, type, param: null, code } };
 }
 
 export async function startGatewayStandIn({ port = 0, token = "gateway-token" } = {}) {
@@ -40,7 +69,12 @@ export async function startGatewayStandIn({ port = 0, token = "gateway-token" } 
   const manual = [];
   const sockets = new Set();
   let models = ["openclaw/default"];
-  let reply = { pieces: ["好的", "，我看看明天的安排。"], delayMs: 0 };
+  let reply = {
+    pieces: ["好的", "，我看看明天的安排。"],
+    delayMs: 0,
+    finishReason: "stop",
+    refusal: false,
+  };
 
   function takeOneShot(list, method, path) {
     const index = list.findIndex((entry) => matches(entry.match, method, path));
@@ -113,22 +147,54 @@ export async function startGatewayStandIn({ port = 0, token = "gateway-token" } 
           .writeHead(status, { ...corsHeaders, "Content-Type": "application/json" })
           .end(JSON.stringify(value));
       const known = ["/v1/models", "/v1/chat/completions"];
-      if (!known.includes(pathname)) return json(404, { error: { message: "not found" } });
+      if (!known.includes(pathname)) {
+        return json(404, errorBody(`Unknown request URL: ${method} ${pathname}.`, "unknown_url"));
+      }
       if (request.headers.authorization !== `Bearer ${token}`) {
-        return json(401, { error: { message: "unauthorized" } });
+        return json(401, errorBody("Incorrect API key provided.", "invalid_api_key"));
       }
       if (pathname === "/v1/models") {
-        if (method !== "GET") return json(405, { error: { message: "method not allowed" } });
-        return json(200, { object: "list", data: models.map((id) => ({ id, object: "model" })) });
+        if (method !== "GET") return json(405, errorBody("Method not allowed.", null));
+        return json(200, {
+          object: "list",
+          data: models.map((id) => ({
+            id,
+            object: "model",
+            created: 1686935002,
+            owned_by: "openclaw",
+          })),
+        });
       }
-      if (method !== "POST") return json(405, { error: { message: "method not allowed" } });
+      if (method !== "POST") return json(405, errorBody("Method not allowed.", null));
+      let model = "";
+      try {
+        model = JSON.parse(body).model;
+      } catch {
+        return json(400, errorBody("We could not parse the JSON body of your request.", null));
+      }
+      if (!models.includes(model)) {
+        return json(
+          404,
+          errorBody(
+            `The model \`${model}\` does not exist or you do not have access to it.`,
+            "model_not_found",
+          ),
+        );
+      }
       const live = takeOneShot(manual, method, pathname);
       if (live) {
         streamHead(response);
         live.attach(response);
         return;
       }
-      const lines = [...reply.pieces.map(contentLine), "data: [DONE]\n\n"];
+      const lines = [
+        chunkLine({ role: "assistant", content: "" }, null, model),
+        ...reply.pieces.map((piece) =>
+          chunkLine(reply.refusal ? { refusal: piece } : { content: piece }, null, model),
+        ),
+        chunkLine({}, reply.finishReason, model),
+        "data: [DONE]\n\n",
+      ];
       sendLines(response, lines, reply.delayMs);
     });
   });
@@ -152,8 +218,9 @@ export async function startGatewayStandIn({ port = 0, token = "gateway-token" } 
     setModels(list) {
       models = [...list];
     },
-    setReply(pieces, { delayMs = 0 } = {}) {
-      reply = { pieces: [...pieces], delayMs };
+    /** What every chat streams; finishReason of the last chunk, refusal: the pieces are one. */
+    setReply(pieces, { delayMs = 0, finishReason = "stop", refusal = false } = {}) {
+      reply = { pieces: [...pieces], delayMs, finishReason, refusal };
     },
     failNext(match, answer) {
       oneShots.push({ match, answer });

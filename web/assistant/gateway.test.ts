@@ -1,6 +1,7 @@
 import { describe, expect, test } from "vitest";
 import {
   chatStreamParser,
+  cutNotes,
   GatewayError,
   gatewayErrorText,
   gatewayStatusText,
@@ -104,6 +105,65 @@ describe("gatewayStatusText", () => {
   ])("%i", (status, body, expected) => {
     expect(gatewayStatusText(status, body)).toBe(expected);
   });
+
+  // Error bodies as OpenAI's API answers them (openai/openai-openapi, the "Error" schema:
+  // {"error": {"message", "type", "param", "code"}}; the codes from its "Error codes" guide).
+  const errorBody = (message: string, type: string, code: string | null) =>
+    JSON.stringify({ error: { message, type, param: null, code } });
+  test.each([
+    [
+      "a mistyped agent",
+      404,
+      errorBody(
+        "The model `openclaw/coch` does not exist or you do not have access to it.",
+        "invalid_request_error",
+        "model_not_found",
+      ),
+      "网关找不到智能体「openclaw/coch」：检查“智能体”一栏的名字",
+    ],
+    [
+      "a used-up quota",
+      429,
+      errorBody(
+        "You exceeded your current quota, please check your plan and billing details.",
+        "insufficient_quota",
+        "insufficient_quota",
+      ),
+      "网关的额度已经用完：在 OpenClaw 那边检查账户的额度",
+    ],
+    [
+      "too many requests",
+      429,
+      errorBody(
+        "Rate limit reached for requests per min. Please try again in 20s.",
+        "requests",
+        "rate_limit_exceeded",
+      ),
+      "请求太频繁，稍后再试",
+    ],
+    [
+      "a wrong key",
+      401,
+      errorBody("Incorrect API key provided.", "invalid_request_error", "invalid_api_key"),
+      "OpenClaw 拒绝了令牌：检查网关令牌是否正确",
+    ],
+    [
+      "a server error, by its message",
+      500,
+      errorBody(`The server had an error ${"x".repeat(200)}`, "server_error", null),
+      `OpenClaw 返回 500：The server had an error ${"x".repeat(160 - 24)}`,
+    ],
+    [
+      "a body that is JSON without an error",
+      502,
+      '{"detail":"bad gateway"}',
+      'OpenClaw 返回 502：{"detail":"bad gateway"}',
+    ],
+  ])("%s", (_name, status, body, expected) => {
+    expect(gatewayStatusText(status, body, "openclaw/coch")).toBe(expected);
+    // Each passes the failure rules unchanged.
+    expect(gatewayErrorText(new Error(expected))).toBe(expected);
+  });
 });
 
 describe("gatewayErrorText", () => {
@@ -176,6 +236,54 @@ describe("chatStreamParser", () => {
   ])("an error event %s fails with a gateway error", (event, text) => {
     const push = () => chatStreamParser().push(new TextEncoder().encode(`data: ${event}\n`));
     expect(push).toThrow(GatewayError);
+    expect(push).toThrow(text);
+  });
+
+  // Chunks as the description's "CreateChatCompletionStreamResponse" example gives them.
+  const chunk = (delta: object, finishReason: string | null = null) =>
+    `data: ${JSON.stringify({
+      id: "chatcmpl-123",
+      object: "chat.completion.chunk",
+      created: 1694268190,
+      model: "gpt-4o-mini",
+      system_fingerprint: "fp_44709d6fcb",
+      choices: [{ index: 0, delta, logprobs: null, finish_reason: finishReason }],
+    })}\n\n`;
+  test.each([
+    ["stop", [chunk({ content: "好" }), chunk({}, "stop")], ["好"], null],
+    ["length", [chunk({ content: "好" }), chunk({}, "length")], ["好"], "length"],
+    ["content_filter", [chunk({ content: "好" }, "content_filter")], ["好"], "content_filter"],
+    [
+      "a refusal",
+      [
+        chunk({ role: "assistant", content: null, refusal: "" }),
+        chunk({ refusal: "这个我不能帮你" }),
+      ],
+      ["这个我不能帮你"],
+      null,
+    ],
+  ])("finish reason %s", (_name, lines, pieces, cut) => {
+    const parser = chatStreamParser();
+    expect(lines.flatMap((line) => parser.push(new TextEncoder().encode(line)))).toEqual(pieces);
+    expect(parser.cut()).toBe(cut);
+  });
+
+  test("the cut notes are short lines of their own", () => {
+    for (const note of Object.values(cutNotes)) expect(note).toMatch(/^（.{4,20}）$/);
+  });
+
+  test.each([
+    [
+      '{"error":{"message":"quota","type":"insufficient_quota","code":"insufficient_quota"}}',
+      "网关的额度已经用完：在 OpenClaw 那边检查账户的额度",
+    ],
+    [
+      '{"error":{"message":"no such model","code":"model_not_found"}}',
+      "网关找不到智能体「openclaw/x」：检查“智能体”一栏的名字",
+    ],
+  ])("an error event with a known code %s gets its text", (event, text) => {
+    const push = () =>
+      chatStreamParser("openclaw/x").push(new TextEncoder().encode(`data: ${event}\n`));
     expect(push).toThrow(text);
   });
 

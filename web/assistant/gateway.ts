@@ -48,8 +48,39 @@ export function parseLinkCode(text: string): GatewayConfig | null {
   return { url, token, agent: isText(agent) && agent !== "" ? agent : defaultAgent };
 }
 
-/** The text of a gateway answer that is not a success. */
-export function gatewayStatusText(status: number, body: string): string {
+/** The "error" object of an OpenAI-style error body or stream event, when it has one. */
+function errorObject(value: unknown): { message?: unknown; code?: unknown; type?: unknown } | null {
+  const error = (value as { error?: unknown } | null)?.error;
+  return typeof error === "object" && error !== null ? error : null;
+}
+
+function parsedErrorObject(body: string) {
+  try {
+    return errorObject(JSON.parse(body));
+  } catch {
+    return null;
+  }
+}
+
+/** The text of an error the gateway names by its code, or null for the others. */
+function codedErrorText(
+  error: { code?: unknown; type?: unknown } | null,
+  agent: string,
+): string | null {
+  if (error?.code === "model_not_found") {
+    return `网关找不到智能体「${agent || defaultAgent}」：检查“智能体”一栏的名字`;
+  }
+  if (error?.code === "insufficient_quota" || error?.type === "insufficient_quota") {
+    return "网关的额度已经用完：在 OpenClaw 那边检查账户的额度";
+  }
+  return null;
+}
+
+/** The text of a gateway answer that is not a success; `agent` is the one the call asked for. */
+export function gatewayStatusText(status: number, body: string, agent = defaultAgent): string {
+  const error = parsedErrorObject(body);
+  const coded = codedErrorText(error, agent);
+  if (coded !== null) return coded;
   switch (status) {
     case 401:
     case 403:
@@ -61,8 +92,11 @@ export function gatewayStatusText(status: number, body: string): string {
       return "这个对话在 OpenClaw 里已归档：点「新对话」重新开始";
     case 429:
       return "请求太频繁，稍后再试";
-    default:
-      return `OpenClaw 返回 ${status}${body !== "" ? `：${body.slice(0, 160)}` : ""}`;
+    default: {
+      // An error body says what went wrong in its message; the rest of it is noise.
+      const message = error && isText(error.message) && error.message !== "" ? error.message : body;
+      return `OpenClaw 返回 ${status}${message !== "" ? `：${message.slice(0, 160)}` : ""}`;
+    }
   }
 }
 
@@ -114,8 +148,8 @@ async function bodyText(response: Response): Promise<string> {
 }
 
 /** Fails a call whose answer is not a success, with the status's own text. */
-export async function failedAnswer(response: Response): Promise<GatewayError> {
-  return new GatewayError(gatewayStatusText(response.status, await bodyText(response)));
+export async function failedAnswer(response: Response, agent?: string): Promise<GatewayError> {
+  return new GatewayError(gatewayStatusText(response.status, await bodyText(response), agent));
 }
 
 export const modelsCheckTimeoutMs = 8_000;
@@ -130,7 +164,7 @@ export async function listModels(config: GatewayConfig): Promise<string[]> {
       headers: { Authorization: `Bearer ${config.token.trim()}` },
       signal: abort.signal,
     });
-    if (!response.ok) throw await failedAnswer(response);
+    if (!response.ok) throw await failedAnswer(response, config.agent);
     let answer: unknown;
     try {
       answer = await response.json();
@@ -163,14 +197,28 @@ export function chatRequestBody(config: GatewayConfig, conversation: string, tex
   };
 }
 
+/** Why a reply ended before it was complete: the model's length limit or a content filter. */
+export type ReplyCut = "length" | "content_filter";
+
+/** The short note put under a reply that was cut. */
+export const cutNotes: Record<ReplyCut, string> = {
+  length: "（回复到了长度上限，后面被截断了）",
+  content_filter: "（回复被内容过滤拦下，没有说完）",
+};
+
 /**
  * Reads the pieces of a streamed chat reply from the bytes as they arrive: complete lines only,
- * characters split between chunks wait for the next one. `push` returns the content pieces the
- * chunk completed, and throws a `GatewayError` when the stream reports an error.
+ * characters split between chunks wait for the next one. `push` returns the text pieces the
+ * chunk completed (a refusal is the reply's text too), and throws a `GatewayError` when the
+ * stream reports an error. `cut()` tells whether a finish reason said the reply was cut.
  */
-export function chatStreamParser(): { push(chunk: Uint8Array): string[] } {
+export function chatStreamParser(agent = defaultAgent): {
+  push(chunk: Uint8Array): string[];
+  cut(): ReplyCut | null;
+} {
   const decoder = new TextDecoder();
   let buffer = "";
+  let cut: ReplyCut | null = null;
   return {
     push(chunk) {
       buffer += decoder.decode(chunk, { stream: true });
@@ -191,25 +239,40 @@ export function chatStreamParser(): { push(chunk: Uint8Array): string[] } {
         if (typeof event !== "object" || event === null) continue;
         const { error, choices } = event as { error?: unknown; choices?: unknown };
         if (error) {
-          const message = (error as { message?: unknown }).message;
-          throw new GatewayError(isText(message) && message !== "" ? message : "OpenClaw 运行出错");
+          const message = errorObject(event)?.message;
+          throw new GatewayError(
+            codedErrorText(errorObject(event), agent) ??
+              (isText(message) && message !== "" ? message : "OpenClaw 运行出错"),
+          );
         }
-        const content = Array.isArray(choices)
-          ? (choices[0] as { delta?: { content?: unknown } } | null)?.delta?.content
+        const choice = Array.isArray(choices)
+          ? (choices[0] as {
+              delta?: { content?: unknown; refusal?: unknown };
+              finish_reason?: unknown;
+            } | null)
           : undefined;
-        if (isText(content) && content !== "") pieces.push(content);
+        for (const text of [choice?.delta?.content, choice?.delta?.refusal]) {
+          if (isText(text) && text !== "") pieces.push(text);
+        }
+        const reason = choice?.finish_reason;
+        if (reason === "length" || reason === "content_filter") cut = reason;
       }
       return pieces;
     },
+    cut: () => cut,
   };
 }
 
-/** Hands every content piece of a reply body to `onPiece` as it arrives; resolves at its end. */
+/**
+ * Hands every text piece of a reply body to `onPiece` as it arrives; resolves at its end with
+ * whether the reply was cut.
+ */
 export async function readChatStream(
   body: ReadableStream<Uint8Array>,
   onPiece: (piece: string) => void,
-): Promise<void> {
-  const parser = chatStreamParser();
+  agent?: string,
+): Promise<ReplyCut | null> {
+  const parser = chatStreamParser(agent);
   const reader = body.getReader();
   let finished = false;
   try {
@@ -219,6 +282,7 @@ export async function readChatStream(
       for (const piece of parser.push(value)) onPiece(piece);
     }
     finished = true;
+    return parser.cut();
   } finally {
     // A reply that ended early (an error event) lets go of its connection.
     if (!finished) void reader.cancel().catch(() => undefined);

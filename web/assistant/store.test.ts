@@ -339,6 +339,43 @@ describe("sendMessage", () => {
     expect(page.getAssistant().link.s).toBe(link);
   });
 
+  test.each([
+    [
+      "cut by length",
+      { finishReason: "length" },
+      "好的，我看看明天的安排。\n（回复到了长度上限，后面被截断了）",
+    ],
+    [
+      "cut by the filter",
+      { finishReason: "content_filter" },
+      "好的，我看看明天的安排。\n（回复被内容过滤拦下，没有说完）",
+    ],
+    ["a refusal", { refusal: true }, "好的，我看看明天的安排。"],
+  ])("a reply %s shows as the gateway sent it", async (_name, options, text) => {
+    const page = await connectedPage();
+    gateway.setReply(["好的", "，我看看明天的安排。"], options);
+    await page.sendMessage("hi");
+    const reply = page.getAssistant().messages.at(-1)!;
+    expect(reply).toEqual({ role: "assistant", text, at: reply.at });
+    expect(page.stored().messages.at(-1).text).toBe(text);
+  });
+
+  test("an agent the gateway does not list is named in the failure", async () => {
+    const page = await connectedPage();
+    await page.saveGatewayConfig({
+      url: gateway.url,
+      token: gateway.token,
+      agent: "openclaw/coch",
+    });
+    await page.sendMessage("hi");
+    const reply = page.getAssistant().messages.at(-1)!;
+    expect(reply).toMatchObject({
+      text: "网关找不到智能体「openclaw/coch」：检查“智能体”一栏的名字",
+      error: true,
+    });
+    expect(page.getAssistant().link.s).toBe("ok");
+  });
+
   test("a connection cut mid-reply fails the link too", async () => {
     const page = await connectedPage();
     await page.checkLink();

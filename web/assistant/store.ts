@@ -6,6 +6,7 @@ import { deleteSecret, getSecret, secretNames, setSecret } from "../shell/secret
 import { isSyncConnected, syncNow } from "../sync/engine";
 import {
   chatRequestBody,
+  cutNotes,
   defaultAgent,
   failedAnswer,
   gatewayErrorText,
@@ -326,12 +327,21 @@ export async function sendMessage(text: string): Promise<void> {
       body: JSON.stringify(chatRequestBody(config, state.conversation, content)),
       signal: abort.signal,
     });
-    if (!response.ok || !response.body) throw await failedAnswer(response);
-    await readChatStream(response.body, (piece) => {
-      received += piece;
-      updateReply(replyIndex, { role: "assistant", text: received, at: now });
-    });
-    if (received === "") updateReply(replyIndex, { role: "assistant", text: noReplyText, at: now });
+    if (!response.ok || !response.body) throw await failedAnswer(response, config.agent);
+    const cut = await readChatStream(
+      response.body,
+      (piece) => {
+        received += piece;
+        updateReply(replyIndex, { role: "assistant", text: received, at: now });
+      },
+      config.agent,
+    );
+    if (cut) {
+      const text = received === "" ? cutNotes[cut] : `${received}\n${cutNotes[cut]}`;
+      updateReply(replyIndex, { role: "assistant", text, at: now });
+    } else if (received === "") {
+      updateReply(replyIndex, { role: "assistant", text: noReplyText, at: now });
+    }
     if (generation === settingsGeneration) {
       lastGoodCheck = Date.now();
       setAssistant({ link: { s: "ok" } });

@@ -1,10 +1,20 @@
 // The sync engine against the GitHub stand-in, over real HTTP on 127.0.0.1. Each test starts
 // a fresh page: new planner store, new engine, new in-memory protected storage.
 import { afterAll, afterEach, beforeAll, describe, expect, test, vi } from "vitest";
-import { startGithubStandIn, type GithubStandIn } from "../../tests/stand-ins/github.mjs";
+import {
+  rateLimitAnswer,
+  startGithubStandIn,
+  type GithubStandIn,
+} from "../../tests/stand-ins/github.mjs";
 import { emptyData, type Idea, type PlannerData } from "../planner";
 import { buildSyncDoc, parseSyncDoc, serializeSyncDoc } from "./doc";
-import { syncFileName, syncGistDescription, tokenRejectedText, unreadableFileText } from "./github";
+import {
+  rateLimitedText,
+  syncFileName,
+  syncGistDescription,
+  tokenRejectedText,
+  unreadableFileText,
+} from "./github";
 
 let github: GithubStandIn;
 let tokens = 0;
@@ -368,6 +378,151 @@ describe("failures", () => {
     expect(page.getSyncStatus().phase).toBe("idle");
     // Received, not changed here: it keeps the remote stamp instead of taking this device's.
     expect(parseSyncDoc(github.fileText(gistId)!).ideas.get("r")?.updatedAt).toBe(remoteStamp);
+  });
+});
+
+describe("rate limits", () => {
+  const minute = 60_000;
+  // Answers shaped as GitHub's "Rate limits for the REST API" docs describe them: "If you exceed
+  // your primary rate limit, you will receive a 403 or 429 response, and the
+  // x-ratelimit-remaining header will be 0 ... until after the time specified by the
+  // x-ratelimit-reset header"; for a secondary limit "If the retry-after response header is
+  // present, you should not retry your request until after that many seconds has elapsed".
+  const cases = [
+    ["a primary limit (403)", (now: number) => rateLimitAnswer({ resetAt: now + 20 * minute }), 20],
+    [
+      "a primary limit (429)",
+      (now: number) => rateLimitAnswer({ status: 429, resetAt: now + 5 * minute }),
+      5,
+    ],
+    ["a secondary limit", () => rateLimitAnswer({ retryAfter: 120 }), 2],
+    ["a 429 without headers", () => ({ status: 429, body: { message: "Too Many Requests" } }), 1],
+  ] as const;
+
+  test.each(cases)(
+    "%s fails the run with the wait, and automatic runs wait that long",
+    async (name, answer, waitMinutes) => {
+      const { page, gistId } = await syncedPage(planner([idea("a")]));
+      const base = localStorage.getItem(keys.base);
+      const now = Date.now();
+      github.failNext({ method: "GET", path: `/gists/${gistId}` }, answer(now));
+      await page.syncNow();
+      const { error } = page.getSyncStatus();
+      const until = now + waitMinutes * minute;
+      if (name === "a 429 without headers") {
+        // No time said: automatic runs wait a minute, as the docs ask for secondary limits.
+        expect(error).toBe(rateLimitedText(null));
+      } else {
+        expect([rateLimitedText(until), rateLimitedText(until + 1000)]).toContain(error);
+        expect(error).toMatch(/^GitHub 请求太频繁，要求等到 \d\d:\d\d 再同步$/);
+      }
+      expect(await page.storedToken()).not.toBeNull();
+      expect(localStorage.getItem(keys.base)).toBe(base);
+
+      // Automatic runs call nothing until the time has come; the user's own run goes.
+      const reads = () => gistRequests(gistId, "GET").length;
+      await page.syncNow();
+      expect(reads()).toBe(1);
+      vi.useFakeTimers({ toFake: ["Date"], now: until - 2000 });
+      await page.syncNow();
+      expect(reads()).toBe(1);
+      vi.setSystemTime(until + 2000);
+      await page.syncNow();
+      expect(reads()).toBe(2);
+      expect(page.getSyncStatus().phase).toBe("idle");
+      github.failNext({ method: "GET", path: `/gists/${gistId}` }, answer(Date.now()));
+      await page.syncNow();
+      await page.syncNow({ byUser: true });
+      expect(reads()).toBe(4);
+      expect(page.getSyncStatus()).toMatchObject({ phase: "idle", error: null });
+      // Once a run went through, automatic runs need not wait any longer.
+      await page.syncNow();
+      expect(reads()).toBe(5);
+    },
+  );
+
+  test("a 403 with requests left and no retry-after is a refused token, not a limit", async () => {
+    const { page, gistId } = await syncedPage(planner([idea("a")]));
+    github.failNext(
+      { method: "GET", path: `/gists/${gistId}` },
+      {
+        status: 403,
+        headers: { "x-ratelimit-remaining": "4999" },
+        body: { message: "Resource not accessible by personal access token" },
+      },
+    );
+    await page.syncNow();
+    expect(page.getSyncStatus().error).toBe(tokenRejectedText);
+  });
+
+  test("a connect that meets a limit keeps the token and carries on once the limit is over", async () => {
+    const token = newToken();
+    const page = await openPage({ data: planner([idea("a")]) });
+    const resetAt = Date.now() + 10 * minute;
+    github.failNext({ method: "GET", path: "/gists" }, rateLimitAnswer({ resetAt }));
+    await page.connectSync(token);
+    expect(page.getSyncStatus()).toMatchObject({
+      phase: "failed",
+      error: rateLimitedText(resetAt),
+    });
+    expect(await page.storedToken()).toBe(token);
+    expect(page.isSyncConnected()).toBe(false);
+
+    await page.syncNow();
+    expect(github.gistIds(token)).toHaveLength(0);
+    vi.useFakeTimers({ toFake: ["Date"], now: resetAt + 1000 });
+    await page.syncNow();
+    const [gistId] = github.gistIds(token);
+    expect(localStorage.getItem(keys.gist)).toBe(gistId);
+    expect(page.isSyncConnected()).toBe(true);
+    expect(page.getSyncStatus()).toMatchObject({ phase: "idle", error: null });
+  });
+});
+
+describe("a token without the gist scope", () => {
+  // GitHub answers such a token with 404, as for a resource it may not see ("Troubleshooting the
+  // REST API": "404 Not Found ... if you don't have the necessary permissions").
+  test.each([
+    ["listing", "GET"],
+    ["creating", "POST"],
+  ])(
+    "%s during a connect reads as the token's permission, and no token stays",
+    async (_n, method) => {
+      const token = newToken();
+      const page = await openPage();
+      if (method === "GET") github.setGistScope(token, false);
+      else
+        github.failNext(
+          { method: "POST", path: "/gists" },
+          { status: 404, body: { message: "Not Found" } },
+        );
+      await page.connectSync(token);
+      expect(page.getSyncStatus()).toMatchObject({ phase: "failed", error: tokenRejectedText });
+      expect(await page.storedToken()).toBeNull();
+      expect(localStorage.getItem(keys.gist)).toBeNull();
+    },
+  );
+
+  test("a 404 on writing a gist that can still be read is the token's permission", async () => {
+    const { page, token, gistId } = await syncedPage(planner([idea("a")]));
+    github.setGistScope(token, false);
+    page.plannerActions.addIdea("本地");
+    await page.syncNow();
+    expect(page.getSyncStatus()).toMatchObject({ phase: "failed", error: tokenRejectedText });
+    expect(gistRequests(gistId).map((r) => r.method)).toEqual(["GET", "PATCH", "GET"]);
+    expect(await page.storedToken()).toBe(token);
+  });
+
+  test("a 404 on writing a gist that is gone stays the deleted gist's 404", async () => {
+    const { page, gistId } = await syncedPage(planner([idea("a")]));
+    page.plannerActions.addIdea("本地");
+    const held = github.hold({ method: "PATCH", path: `/gists/${gistId}` });
+    const run = page.syncNow();
+    await held.reached;
+    github.deleteGist(gistId);
+    held.release();
+    await run;
+    expect(page.getSyncStatus()).toMatchObject({ phase: "failed", error: "GitHub 返回错误 404" });
   });
 });
 

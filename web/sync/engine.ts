@@ -192,6 +192,8 @@ function markSynced(ctx: RunContext, text: string): void {
   keepBase(ctx.gistId, null);
   const now = Date.now();
   keyStorage.write(syncKeys.last, String(now));
+  // GitHub took the calls, so whatever wait it asked for is over.
+  limitedUntil = 0;
   setSyncStatus({ phase: "idle", error: null, lastSync: now, futureStamps: ctx.futureStamps ?? 0 });
 }
 

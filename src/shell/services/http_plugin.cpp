@@ -76,7 +76,17 @@ std::variant<FetchRequest, std::string> read_request(const shell::Json& args) {
 
 struct HttpService {
     std::unique_ptr<FetchEngine> engine;
+    std::vector<AddressRewrite> rewrites;
 };
+
+void rewrite_address(const std::vector<AddressRewrite>& rewrites, std::string& url) {
+    for (const auto& rewrite : rewrites) {
+        if (!rewrite.from.empty() && url.starts_with(rewrite.from)) {
+            url = rewrite.to + url.substr(rewrite.from.size());
+            return;
+        }
+    }
+}
 
 bool invoke(HttpService& service, shell::Invocation& call) {
     if (!service.engine) {
@@ -91,6 +101,7 @@ bool invoke(HttpService& service, shell::Invocation& call) {
             call.resolver.reject(*error);
             return true;
         }
+        rewrite_address(service.rewrites, std::get<FetchRequest>(request).url);
         auto created = engine.create(std::move(std::get<FetchRequest>(request)));
         if (!created.error.empty())
             call.resolver.reject(created.error);
@@ -135,8 +146,9 @@ bool invoke(HttpService& service, shell::Invocation& call) {
 
 } // namespace
 
-shell::Plugin http_plugin() {
+shell::Plugin http_plugin(std::vector<AddressRewrite> rewrites) {
     auto service = std::make_shared<HttpService>();
+    service->rewrites = std::move(rewrites);
     shell::Plugin plugin;
     plugin.name = "http";
     plugin.setup = [service](shell::App& app) {

@@ -6,14 +6,23 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace tavrel::services {
+
+// Test programs only: requests whose address begins with `from` go to `to`
+// followed by the rest, so that fixed service addresses of the page (GitHub's
+// API) reach stand-in servers.
+struct AddressRewrite {
+    std::string from;
+    std::string to;
+};
 
 // "plugin:http|fetch", "fetch_send", "fetch_read_body", "fetch_cancel",
 // "fetch_cancel_body": the page's fetch over libcurl, admitted for http and
 // https addresses that the grant's scope allows; cookies kept in one file in
 // the per-user data folder.
-shell::Plugin http_plugin();
+shell::Plugin http_plugin(std::vector<AddressRewrite> rewrites = {});
 
 // "plugin:secrets|get", "set", "delete": secrets in the Secret Service.
 shell::Plugin secrets_plugin();

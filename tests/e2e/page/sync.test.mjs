@@ -2,12 +2,13 @@
 // through the GitHub stand-in on 127.0.0.1 and end up with the same planner.
 //
 // The page reads the API's base address at build time, so this test builds its own copy of
-// the page pointed at the stand-in it has just started.
+// the page pointed at the stand-in it has just started. The stand-in answers preflights with
+// GitHub's published CORS allow-list, so a header outside it would stop every call.
 import { after, before, describe, test } from "node:test";
 import assert from "node:assert/strict";
 import { startHarness } from "../lib/page-harness.mjs";
 import { buildPageCopy, storedDocument } from "../lib/planner.mjs";
-import { startGithubStandIn } from "../../stand-ins/github.mjs";
+import { corsAllowHeaders, startGithubStandIn } from "../../stand-ins/github.mjs";
 
 const token = "e2e-sync-token";
 // Device B's clock runs a minute ahead of A's: both flow, and B's changes are the later ones.
@@ -179,6 +180,17 @@ describe("gist sync", () => {
       docA.items.map((i) => i.id).sort(),
     );
     assert.equal(github.fileText(gistId, "README.md"), "my notes");
+    const allowed = new Set(corsAllowHeaders.toLowerCase().split(", "));
+    for (const call of github.requests()) {
+      const sent = Object.keys(call.headers).filter((name) =>
+        ["authorization", "content-type", "x-github-api-version"].includes(name),
+      );
+      assert.deepEqual(
+        sent.filter((name) => !allowed.has(name)),
+        [],
+        `${call.method} ${call.path}`,
+      );
+    }
 
     await finish([a, b], "sync-device");
   });

@@ -247,6 +247,8 @@ describe("SyncPanel", () => {
     act(() => engine.set({ phase: "idle" }));
     fireEvent.click(button("立即同步"));
     expect(engine.syncNow).toHaveBeenCalledTimes(1);
+    // The user's own run goes even while GitHub asks automatic runs to wait.
+    expect(engine.syncNow).toHaveBeenCalledWith({ byUser: true });
 
     fireEvent.click(button("断开"));
     expect(engine.disconnectSync).not.toHaveBeenCalled();
