@@ -9,6 +9,7 @@ import {
 import { emptyData, type Idea, type PlannerData } from "../planner";
 import { buildSyncDoc, parseSyncDoc, serializeSyncDoc } from "./doc";
 import {
+  fileTooLargeText,
   rateLimitedText,
   syncFileName,
   syncGistDescription,
@@ -288,6 +289,24 @@ describe("failures", () => {
     github.failNext({ method: "GET", path: `/gists/${gistId}` }, { body: { id: gistId } });
     await page.syncNow();
     expect(page.getSyncStatus()).toMatchObject({ phase: "failed", error: "GitHub 的回答无法识别" });
+    expect(gistRequests(gistId, "PATCH")).toHaveLength(0);
+  });
+
+  test.each([
+    ["an answer that gives no size", "x", 21_000_000],
+    // Under the limit in characters, over it in UTF-8 bytes.
+    ["a text of 7.1 million Chinese characters", "复", 7_100_000],
+  ])("a file over 20 MB is refused before it is parsed: %s", async (_name, char, count) => {
+    const { page, gistId } = await syncedPage(planner([idea("a")]));
+    const content = `{"schema":1,"pad":"${char.repeat(count)}"}`;
+    github.failNext(
+      { method: "GET", path: `/gists/${gistId}` },
+      { body: { id: gistId, files: { [syncFileName]: { content, truncated: false } } } },
+    );
+    const before = page.getData();
+    await page.syncNow();
+    expect(page.getSyncStatus()).toMatchObject({ phase: "failed", error: fileTooLargeText });
+    expect(page.getData()).toBe(before);
     expect(gistRequests(gistId, "PATCH")).toHaveLength(0);
   });
 
