@@ -22,8 +22,8 @@ export default tseslint.config(
     languageOptions: { globals: { ...globals.node } },
   },
   {
-    // Functions handed to page.evaluate run in the browser.
-    files: ["tests/e2e/**/*.{js,mjs}"],
+    // Functions handed to page.evaluate (or a host session's execute) run in the browser.
+    files: ["tests/e2e/**/*.{js,mjs}", "bench/**/*.mjs"],
     languageOptions: { globals: { ...globals.node, ...globals.browser } },
   },
 );

@@ -8,6 +8,7 @@ import {
   parseSyncDoc,
   serializeSyncDoc,
   toPlannerData,
+  type SyncDoc,
 } from "../web/sync/doc";
 
 const now = 1_750_000_000_000;
@@ -48,6 +49,30 @@ const changed = {
 };
 const local = buildSyncDoc(changed, base, now);
 const remote = parseSyncDoc(text);
+
+// Two devices' documents of 10,000 items each: one in ten changed on each side, one in ten
+// only on one side.
+function tenThousand(side: number): SyncDoc {
+  const items = Array.from({ length: 10_000 }, (_, i) => ({
+    id: `item-${i % 10 === side ? `${side}-${i}` : i}`,
+    title: i % 10 === 5 + side ? `第 ${i} 项（${side} 改过）` : `第 ${i} 项`,
+    note: "",
+    start: now - i * 3_600_000,
+    duration: 25,
+    kind: "focus" as const,
+    done: false,
+    subjectId: null,
+  }));
+  return buildSyncDoc({ ...emptyData(), items }, null, now + side);
+}
+const sideA = tenThousand(0);
+const sideB = parseSyncDoc(serializeSyncDoc(tenThousand(1)));
+
+describe("merging two 10,000-record documents (target: under 50 ms)", () => {
+  bench("mergeSyncDocs", () => {
+    mergeSyncDocs(sideA, sideB, now);
+  });
+});
 
 describe(`sync document (${(text.length / 1e6).toFixed(1)} MB of text)`, () => {
   bench("buildSyncDoc against a base", () => {

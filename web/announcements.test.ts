@@ -7,6 +7,7 @@ const sync = (phase: SyncStatus["phase"], error: string | null = null): SyncStat
   phase,
   error,
   lastSync: phase === "idle" ? new Date(2025, 2, 12, 9, 5).getTime() : null,
+  futureStamps: 0,
 });
 
 describe("syncAnnouncement", () => {

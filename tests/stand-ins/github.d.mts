@@ -41,6 +41,7 @@ export interface GithubStandIn {
     token: string,
     gist?: { files?: Record<string, string | StandInFile>; description?: string; public?: boolean },
   ): string;
+  setClock(now: (() => number) | null): void;
   gistIds(token: string): string[];
   gist(id: string): StandInGist | undefined;
   fileText(id: string, name?: string): string | null;

@@ -10,6 +10,7 @@
 //   github.failNext({ path: "/gists" }, rateLimitAnswer({ resetAt })); // a limit, with its headers
 //   const held = github.hold({ method: "GET", path: /^\/gists\/\w+$/ });
 //   await held.reached; ...; held.release();            // stall one answer
+//   github.setClock(() => ms) / setClock(null)          // the Date header's time / no Date header
 //   await github.close();
 //
 // API routes: GET /gists?per_page=&page= (the account's gists, newest first), POST /gists,
@@ -87,6 +88,8 @@ function errorBody(status, message, doc = "https://docs.github.com/rest") {
 }
 
 export async function startGithubStandIn({ port = 0 } = {}) {
+  // The server's clock for the Date header of every answer; null sends none.
+  let clock = () => Date.now();
   /** token → { revoked, gistScope, gists: id[] } */
   const accounts = new Map();
   /** id → { id, token, description, public, files: Map name → { content, truncated, rawUrl } } */
@@ -242,6 +245,8 @@ export async function startGithubStandIn({ port = 0 } = {}) {
 
   function server(origin) {
     return createServer((req, res) => {
+      res.sendDate = false;
+      if (clock) res.setHeader("Date", new Date(clock()).toUTCString());
       const chunks = [];
       req.on("data", (chunk) => chunks.push(chunk));
       req.on("end", async () => {
@@ -335,6 +340,10 @@ export async function startGithubStandIn({ port = 0 } = {}) {
       gists.set(gist.id, gist);
       accounts.get(token).gists.push(gist.id);
       return gist.id;
+    },
+    /** The time answers carry in their Date header (a function giving ms), or null for none. */
+    setClock(now) {
+      clock = now;
     },
     gistIds: (token) => [...(accounts.get(token)?.gists ?? [])],
     gist: (id) => gists.get(id),

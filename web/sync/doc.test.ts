@@ -1,7 +1,10 @@
 import { describe, expect, test } from "vitest";
-import { emptyData, sampleData, type PlannerData } from "../planner";
+import { emptyData, ideasNewestFirst, sampleData, type PlannerData } from "../planner";
 import {
+  boundFutureStamps,
   buildSyncDoc,
+  futureStampLimitMs,
+  NewerSchemaError,
   canonicalJson,
   hasContent,
   mergeSyncDocs,
@@ -124,9 +127,14 @@ describe("parseSyncDoc", () => {
         '"constructor":{"updatedAt":3,"data":{}},"10":{"updatedAt":4,"data":{}},"9":{"updatedAt":5,"data":{}}}}',
     );
     expect([...parsed.ideas.keys()]).toEqual(["z", "__proto__", "constructor", "10", "9"]);
-    const ideas = toPlannerData(parsed, emptyData().settings).ideas;
-    expect(ideas.map((i) => i.id)).toEqual(["z", "__proto__", "constructor", "10", "9"]);
-    expect(Object.getPrototypeOf(ideas[1])).toBe(Object.prototype);
+    const items = toPlannerData(
+      parseSyncDoc(
+        '{"items":{"z":{"updatedAt":1,"data":{}},"__proto__":{"updatedAt":2,"data":{}},"10":{"updatedAt":4,"data":{}}}}',
+      ),
+      emptyData().settings,
+    ).items;
+    expect(items.map((i) => i.id)).toEqual(["z", "__proto__", "10"]);
+    expect(Object.getPrototypeOf(items[1])).toBe(Object.prototype);
     expect(serializeSyncDoc(parsed)).toContain(
       '"10":{"data":{"createdAt":0,"text":""},"deleted":false,"updatedAt":4}',
     );
@@ -145,7 +153,7 @@ describe("parseSyncDoc", () => {
         },
         subjects: [1, 2],
         quizzes: "x",
-        schema: 7,
+        schema: 1,
       }),
     );
     expect(parsed.schema).toBe(1);
@@ -175,6 +183,13 @@ describe("parseSyncDoc", () => {
   test("text that is not JSON fails", () => {
     expect(() => parseSyncDoc("{not json")).toThrow(SyntaxError);
   });
+
+  test.each(['{"schema":2}', '{"schema":"1"}', '{"schema":null}'])(
+    "a schema other than 1 fails: %s",
+    (text) => {
+      expect(() => parseSyncDoc(text)).toThrow(NewerSchemaError);
+    },
+  );
 });
 
 describe("buildSyncDoc", () => {
@@ -217,6 +232,21 @@ describe("buildSyncDoc", () => {
     expect(third.quizzes.get("q1")).toEqual({ updatedAt: now + 1, deleted: true });
   });
 
+  test("a change stamps above the base entry it replaces, whatever the clock says", () => {
+    const ahead = buildSyncDoc(plannerWith({ subjects: [subject], quizzes: [quiz] }), null, now);
+    const built = buildSyncDoc(
+      plannerWith({
+        subjects: [{ ...subject, name: "高数" }],
+        settings: { ...emptyData().settings, goal: 1 },
+      }),
+      ahead,
+      now - 3_600_000,
+    );
+    expect(built.subjects.get("s1")?.updatedAt).toBe(now + 1);
+    expect(built.quizzes.get("q1")).toEqual({ updatedAt: now + 1, deleted: true });
+    expect(built.settings?.updatedAt).toBe(now + 1);
+  });
+
   test("a repeated id takes the later record", () => {
     const built = buildSyncDoc(
       plannerWith({ subjects: [subject, { ...subject, name: "后" }] }),
@@ -255,6 +285,30 @@ describe("mergeSyncDocs", () => {
     // A clock near the stamps keeps the tombstones from expiring.
     const merged = mergeSyncDocs(ideas([["x", local]]), ideas([["x", remote]]), 10);
     expect(merged.ideas.get("x")).toEqual(winner);
+  });
+
+  test("a record equal to the remote one keeps the remote stamp, whichever is newer", () => {
+    const merged = mergeSyncDocs(ideas([["x", live(9, data)]]), ideas([["x", live(5, data)]]), 10);
+    expect(merged.ideas.get("x")).toEqual(live(5, data));
+  });
+
+  test("stamps more than a day ahead: live ones read as now, tombstones not at all", () => {
+    const limit = now + futureStampLimitMs;
+    const { doc: bounded, count } = boundFutureStamps(
+      ideas([
+        ["edge", live(limit, data)],
+        ["far", live(8.64e15, data)],
+        ["gone", { updatedAt: limit + 1, deleted: true }],
+        ["old", { updatedAt: 1, deleted: true }],
+      ]),
+      now,
+    );
+    expect(count).toBe(2);
+    expect([...bounded.ideas]).toEqual([
+      ["edge", live(limit, data)],
+      ["far", live(now, data)],
+      ["old", { updatedAt: 1, deleted: true }],
+    ]);
   });
 
   test("remote ids first in remote order, then local-only ids in local order", () => {
@@ -311,9 +365,21 @@ describe("round trip and content", () => {
     expect(back.items).toEqual(byId(planner.items));
     expect(back.sessions).toEqual(byId(planner.sessions));
     expect(back.quizzes).toEqual(byId(planner.quizzes));
-    expect(back.ideas).toEqual(byId(planner.ideas));
+    expect(back.ideas).toEqual(ideasNewestFirst(planner.ideas));
     expect(back.settings).toEqual(planner.settings);
     expect(serializeSyncDoc(parseSyncDoc(text))).toBe(text);
+  });
+
+  test("toPlannerData gives ideas newest first, ties by id, whatever the map's order", () => {
+    const text = doc({
+      ideas: {
+        a: { updatedAt: 1, data: { text: "old", createdAt: 1 } },
+        c: { updatedAt: 1, data: { text: "new c", createdAt: 5 } },
+        b: { updatedAt: 1, data: { text: "new b", createdAt: 5 } },
+      },
+    });
+    const ideas = toPlannerData(parseSyncDoc(text), emptyData().settings).ideas;
+    expect(ideas.map((i) => i.id)).toEqual(["b", "c", "a"]);
   });
 
   test("toPlannerData takes the fallback settings when the document has none", () => {

@@ -2,26 +2,42 @@
 // entry stamped with the time of its last change; a deleted record stays as a tombstone for
 // 90 days so that two copies merge record by record, the newer entry winning. Everything here
 // is a pure function of its arguments.
-import type {
-  Idea,
-  Item,
-  PlannerData,
-  Quiz,
-  Session,
-  Settings,
-  Slot,
-  Subject,
-  Term,
+import {
+  ideasNewestFirst,
+  finiteOr as num,
+  isTruthy as truth,
+  recordField as field,
+  recordNormalizers,
+  type Idea,
+  type IdeaData,
+  type Item,
+  type ItemData,
+  type PlannerData,
+  type Quiz,
+  type QuizData,
+  type RecordNormalizers,
+  type Session,
+  type SessionData,
+  type Settings,
+  type Slot,
+  type SlotData,
+  type Subject,
+  type SubjectData,
+  type Term,
+  type TermData,
 } from "../planner";
 import { parseOrderedJson, type OrderedJson } from "./orderedJson";
 
-export type SubjectData = Omit<Subject, "id">;
-export type ItemData = Omit<Item, "id">;
-export type SessionData = Omit<Session, "id">;
-export type QuizData = Omit<Quiz, "id">;
-export type IdeaData = Omit<Idea, "id">;
-export type TermData = Omit<Term, "id">;
-export type SlotData = Omit<Slot, "id">;
+export type {
+  IdeaData,
+  ItemData,
+  QuizData,
+  SessionData,
+  SlotData,
+  SubjectData,
+  TermData,
+} from "../planner";
+export { recordNormalizers, type RecordNormalizers } from "../planner";
 
 /** A record's stamped state; a tombstone has no data. */
 export interface SyncEntry<T = Record<string, unknown>> {
@@ -46,114 +62,19 @@ export interface SyncDoc {
 /** 90 days: how long a tombstone is kept before a merge drops it. */
 export const tombstoneLifetimeMs = 90 * 86_400_000;
 
-// ---- value rules ------------------------------------------------------------------------------
+/** How far ahead of the server's time a stamp may be before it is taken for a broken one. */
+export const futureStampLimitMs = 86_400_000;
 
-/** A member of a plain object or of a parsed Map; inherited names ("constructor") are not members. */
-function field(record: unknown, name: string): unknown {
-  if (record instanceof Map) return record.get(name);
-  if (record !== null && typeof record === "object" && !Array.isArray(record)) {
-    return Object.prototype.hasOwnProperty.call(record, name)
-      ? (record as Record<string, unknown>)[name]
-      : undefined;
+/** The one file format this version reads and writes. */
+export const syncSchema = 1;
+
+/** A sync file written by a newer version: its records cannot be read here. */
+export class NewerSchemaError extends Error {
+  override name = "NewerSchemaError";
+  constructor(readonly schema: unknown) {
+    super(`unknown sync file schema ${JSON.stringify(schema)}`);
   }
-  return undefined;
 }
-
-function text(value: unknown, fallback = ""): string {
-  return typeof value === "string" ? value : fallback;
-}
-
-function num(value: unknown, fallback: number): number {
-  return typeof value === "number" && Number.isFinite(value) ? value : fallback;
-}
-
-function rounded(value: unknown, fallback: number): number {
-  // Math.round takes a half toward positive infinity (-2.5 → -2).
-  return Math.round(num(value, fallback));
-}
-
-function truncated(value: unknown, fallback: number): number {
-  return Math.trunc(num(value, fallback));
-}
-
-function idOrNull(value: unknown): string | null {
-  return typeof value === "string" && value !== "" ? value : null;
-}
-
-function truth(value: unknown): boolean {
-  return !(value === undefined || value === null || value === false || value === 0 || value === "");
-}
-
-// ---- normalisers ------------------------------------------------------------------------------
-
-export interface RecordNormalizers {
-  subject(record: unknown): SubjectData;
-  item(record: unknown): ItemData;
-  session(record: unknown): SessionData;
-  quiz(record: unknown): QuizData;
-  idea(record: unknown): IdeaData;
-  term(record: unknown): TermData;
-  slot(record: unknown): SlotData;
-  settings(record: unknown): Settings;
-}
-
-/** Reduces each record kind to its members, in a fixed order, with defaults for wrong types. */
-export const recordNormalizers: RecordNormalizers = {
-  subject: (r) => ({
-    name: text(field(r, "name")),
-    color: text(field(r, "color"), "#5E5CE6").toUpperCase(),
-    kind: field(r, "kind") === "hobby" ? "hobby" : "course",
-    order: rounded(field(r, "order"), 0),
-  }),
-  item: (r) => {
-    const kind = field(r, "kind");
-    return {
-      title: text(field(r, "title")),
-      note: text(field(r, "note")),
-      start: rounded(field(r, "start"), 0),
-      duration: rounded(field(r, "duration"), 25),
-      kind: kind === "lesson" || kind === "life" ? kind : "focus",
-      done: truth(field(r, "done")),
-      subjectId: idOrNull(field(r, "subjectId")),
-    };
-  },
-  session: (r) => ({
-    title: text(field(r, "title")),
-    start: rounded(field(r, "start"), 0),
-    end: rounded(field(r, "end"), 0),
-    subjectId: idOrNull(field(r, "subjectId")),
-    itemId: idOrNull(field(r, "itemId")),
-  }),
-  quiz: (r) => ({
-    title: text(field(r, "title")),
-    date: rounded(field(r, "date"), 0),
-    readiness: Math.round(num(field(r, "readiness"), 0) * 100) / 100,
-    subjectId: idOrNull(field(r, "subjectId")),
-  }),
-  idea: (r) => ({
-    text: text(field(r, "text")),
-    createdAt: rounded(field(r, "createdAt"), 0),
-  }),
-  term: (r) => ({
-    name: text(field(r, "name")),
-    startDate: text(field(r, "startDate")),
-    endDate: text(field(r, "endDate")),
-  }),
-  slot: (r) => ({
-    termId: text(field(r, "termId")),
-    subjectId: idOrNull(field(r, "subjectId")),
-    title: text(field(r, "title")),
-    weekday: truncated(field(r, "weekday"), 1),
-    start: truncated(field(r, "start"), 0),
-    end: truncated(field(r, "end"), 0),
-    location: text(field(r, "location")),
-  }),
-  settings: (r) => ({
-    goal: rounded(field(r, "goal"), 240),
-    bedtime: rounded(field(r, "bedtime"), 1410),
-    wake: rounded(field(r, "wake"), 450),
-  }),
-};
 
 type CollectionName = "subjects" | "items" | "sessions" | "quizzes" | "ideas" | "terms" | "slots";
 type RecordKind = Exclude<keyof RecordNormalizers, "settings">;
@@ -258,10 +179,17 @@ function parseCollection(value: OrderedJson | undefined, kind: RecordKind): AnyM
   return map;
 }
 
-/** Reads a document from its text; fails only when the text is not JSON. */
+/**
+ * Reads a document from its text; fails when the text is not JSON, and with NewerSchemaError
+ * when it names a schema other than this one (a newer version's file must not be read as an
+ * empty one and then overwritten).
+ */
 export function parseSyncDoc(textValue: string): SyncDoc {
   const top = parseOrderedJson(textValue);
   if (!(top instanceof Map)) return emptyDoc();
+  if (top.has("schema") && top.get("schema") !== syncSchema) {
+    throw new NewerSchemaError(top.get("schema"));
+  }
   const maps = {} as Record<CollectionName, AnyMap>;
   for (const [name, kind] of collections) maps[name] = parseCollection(top.get(name), kind);
   let settings: SyncEntry<Settings> | null = null;
@@ -290,6 +218,14 @@ function sameRecord(a: Record<string, unknown>, b: Record<string, unknown>): boo
   );
 }
 
+/**
+ * The stamp of a change here: now, but always above the entry it replaces, so that an edit
+ * made after seeing another device's edit wins over it whatever this device's clock says.
+ */
+function changeStamp(prior: AnyEntry | undefined | null, now: number): number {
+  return prior && prior.updatedAt >= now ? prior.updatedAt + 1 : now;
+}
+
 function buildCollection(
   records: unknown,
   kind: RecordKind,
@@ -303,12 +239,12 @@ function buildCollection(
     const data = normalize(kind, record);
     const prior = base?.get(id);
     if (prior && !prior.deleted && prior.data && sameRecord(prior.data, data)) map.set(id, prior);
-    else map.set(id, { updatedAt: now, deleted: false, data });
+    else map.set(id, { updatedAt: changeStamp(prior, now), deleted: false, data });
   }
   if (base) {
     for (const [id, entry] of base) {
       if (map.has(id)) continue;
-      map.set(id, entry.deleted ? entry : { updatedAt: now, deleted: true });
+      map.set(id, entry.deleted ? entry : { updatedAt: changeStamp(entry, now), deleted: true });
     }
   }
   return map;
@@ -317,7 +253,7 @@ function buildCollection(
 /**
  * The local side: the planner's records stamped against the base. A record unchanged since the
  * base keeps its stamp; a changed or new one is stamped now; one gone since the base becomes a
- * tombstone stamped now.
+ * tombstone stamped now. "Now" never falls below the base entry being replaced.
  */
 export function buildSyncDoc(
   data: PlannerData,
@@ -333,14 +269,30 @@ export function buildSyncDoc(
   const settings: SyncEntry<Settings> =
     prior && !prior.deleted && prior.data && sameJson(prior.data, settingsData)
       ? prior
-      : { updatedAt: now, deleted: false, data: settingsData };
+      : {
+          updatedAt: changeStamp(prior as AnyEntry | null | undefined, now),
+          deleted: false,
+          data: settingsData,
+        };
   return docWith(maps, settings);
 }
 
 // ---- merging ----------------------------------------------------------------------------------
 
-/** Equal stamps go to the remote side. */
+/**
+ * Equal stamps go to the remote side, and so does an entry whose record equals the remote
+ * one: the same record keeps the stamp it already has in the gist.
+ */
 function pickNewer<T>(local: SyncEntry<T>, remote: SyncEntry<T>): SyncEntry<T> {
+  if (
+    !local.deleted &&
+    !remote.deleted &&
+    local.data &&
+    remote.data &&
+    sameRecord(local.data as Record<string, unknown>, remote.data as Record<string, unknown>)
+  ) {
+    return remote;
+  }
   return local.updatedAt > remote.updatedAt ? local : remote;
 }
 
@@ -372,6 +324,36 @@ export function mergeSyncDocs(a: SyncDoc, b: SyncDoc, now: number = Date.now()):
   return docWith(maps, settings);
 }
 
+// ---- stamps from the future -------------------------------------------------------------------
+
+/**
+ * Reads a document's stamps against the server's time: a live entry stamped more than a day
+ * ahead is taken as stamped now (its data stays), so that a broken or hostile copy cannot win
+ * every record for ever. A tombstone from that far ahead is not read at all: even stamped now
+ * it would beat every record here unchanged since the base and delete it. Returns a new
+ * document and how many entries were out of bounds.
+ */
+export function boundFutureStamps(doc: SyncDoc, now: number): { doc: SyncDoc; count: number } {
+  const limit = now + futureStampLimitMs;
+  let count = 0;
+  const bound = <T>(entry: SyncEntry<T>): SyncEntry<T> | null => {
+    if (entry.updatedAt <= limit) return entry;
+    count++;
+    return entry.deleted ? null : { ...entry, updatedAt: now };
+  };
+  const maps = {} as Record<CollectionName, AnyMap>;
+  for (const [name] of collections) {
+    const map: AnyMap = new Map();
+    for (const [id, entry] of mapOf(doc, name)) {
+      const kept = bound(entry);
+      if (kept) map.set(id, kept);
+    }
+    maps[name] = map;
+  }
+  const settings = doc.settings ? bound(doc.settings) : null;
+  return { doc: docWith(maps, settings), count };
+}
+
 // ---- back to the planner ----------------------------------------------------------------------
 
 function liveEntries(map: AnyMap): Record<string, unknown>[] {
@@ -382,7 +364,7 @@ function liveEntries(map: AnyMap): Record<string, unknown>[] {
   return records;
 }
 
-/** The planner document of a sync document's live records. */
+/** The planner document of a sync document's live records; ideas newest first. */
 export function toPlannerData(doc: SyncDoc, fallbackSettings: Settings): PlannerData {
   const settings = doc.settings?.data ?? fallbackSettings;
   return {
@@ -391,7 +373,7 @@ export function toPlannerData(doc: SyncDoc, fallbackSettings: Settings): Planner
     items: liveEntries(mapOf(doc, "items")) as unknown as Item[],
     sessions: liveEntries(mapOf(doc, "sessions")) as unknown as Session[],
     quizzes: liveEntries(mapOf(doc, "quizzes")) as unknown as Quiz[],
-    ideas: liveEntries(mapOf(doc, "ideas")) as unknown as Idea[],
+    ideas: ideasNewestFirst(liveEntries(mapOf(doc, "ideas")) as unknown as Idea[]),
     terms: liveEntries(mapOf(doc, "terms")) as unknown as Term[],
     slots: liveEntries(mapOf(doc, "slots")) as unknown as Slot[],
     settings: { ...settings },

@@ -9,6 +9,7 @@ import {
 import { emptyData, type Idea, type PlannerData } from "../planner";
 import { buildSyncDoc, parseSyncDoc, serializeSyncDoc } from "./doc";
 import {
+  fileTooLargeText,
   rateLimitedText,
   syncFileName,
   syncGistDescription,
@@ -104,6 +105,24 @@ function gistRequests(gistId: string, method?: string) {
   return github.requests({ method, path: `/gists/${gistId}` });
 }
 
+/** Runs fn while local storage refuses to store key, as a full one does. */
+async function whileRefusing(refused: string, fn: () => Promise<void>): Promise<void> {
+  const setItem = Storage.prototype.setItem;
+  const full = vi.spyOn(Storage.prototype, "setItem").mockImplementation(function (
+    this: Storage,
+    key: string,
+    value: string,
+  ) {
+    if (key === refused) throw new DOMException("full", "QuotaExceededError");
+    setItem.call(this, key, value);
+  });
+  try {
+    await fn();
+  } finally {
+    full.mockRestore();
+  }
+}
+
 async function until(condition: () => boolean): Promise<void> {
   for (let i = 0; i < 500 && !condition(); i++) await new Promise((r) => setImmediate(r));
   expect(condition()).toBe(true);
@@ -126,7 +145,8 @@ describe("a run", () => {
     await page.syncNow();
 
     expect(page.getSyncStatus()).toMatchObject({ phase: "idle", error: null });
-    expect(page.getData().ideas.map((i) => i.id)).toEqual(["a", "r", "l"]);
+    // Ideas newest first, ties by id.
+    expect(page.getData().ideas.map((i) => i.id)).toEqual(["a", "l", "r"]);
     const uploaded = github.fileText(gistId)!;
     expect(localStorage.getItem(keys.base)).toBe(uploaded);
     expect(Number(localStorage.getItem(keys.last))).toBe(page.getSyncStatus().lastSync);
@@ -273,6 +293,24 @@ describe("failures", () => {
   });
 
   test.each([
+    ["an answer that gives no size", "x", 21_000_000],
+    // Under the limit in characters, over it in UTF-8 bytes.
+    ["a text of 7.1 million Chinese characters", "复", 7_100_000],
+  ])("a file over 20 MB is refused before it is parsed: %s", async (_name, char, count) => {
+    const { page, gistId } = await syncedPage(planner([idea("a")]));
+    const content = `{"schema":1,"pad":"${char.repeat(count)}"}`;
+    github.failNext(
+      { method: "GET", path: `/gists/${gistId}` },
+      { body: { id: gistId, files: { [syncFileName]: { content, truncated: false } } } },
+    );
+    const before = page.getData();
+    await page.syncNow();
+    expect(page.getSyncStatus()).toMatchObject({ phase: "failed", error: fileTooLargeText });
+    expect(page.getData()).toBe(before);
+    expect(gistRequests(gistId, "PATCH")).toHaveLength(0);
+  });
+
+  test.each([
     ["an error status", { status: 500, raw: "oops" }],
     ["a reset connection", { reset: true }],
   ] as const)(
@@ -316,20 +354,7 @@ describe("failures", () => {
     });
     const remoteText = serializeSyncDoc(remote);
     github.setFile(gistId, syncFileName, remoteText);
-    const setItem = Storage.prototype.setItem;
-    const full = vi.spyOn(Storage.prototype, "setItem").mockImplementation(function (
-      this: Storage,
-      key: string,
-      value: string,
-    ) {
-      if (key === keys.data) throw new DOMException("full", "QuotaExceededError");
-      setItem.call(this, key, value);
-    });
-    try {
-      await page.syncNow();
-    } finally {
-      full.mockRestore();
-    }
+    await whileRefusing(keys.data, () => page.syncNow());
     expect(page.getSyncStatus()).toMatchObject({
       phase: "failed",
       error: page.localSaveFailedText,
@@ -554,7 +579,7 @@ describe("first sync", () => {
     const { page } = await firstSyncPage(remote);
     expect(page.getSyncStatus().phase).toBe("idle");
     expect(page.getData().sessions.map((s) => s.id)).toEqual(["s"]);
-    expect(page.getData().ideas.map((i) => i.id)).toEqual(["shared", "localOnly"]);
+    expect(page.getData().ideas.map((i) => i.id)).toEqual(["localOnly", "shared"]);
   });
 
   test("用云端替换本机 puts exactly the gist's records in place and writes nothing", async () => {
@@ -571,9 +596,9 @@ describe("first sync", () => {
     await page.resolveFirstSync(false);
     expect(page.getSyncStatus().phase).toBe("idle");
     expect(page.getData().ideas).toEqual([
+      idea("localOnly"),
       idea("remoteOnly"),
       idea("shared", "本机版本"),
-      idea("localOnly"),
     ]);
     expect(gistRequests(gistId, "PATCH")).toHaveLength(1);
     expect(localStorage.getItem(keys.base)).toBe(github.fileText(gistId));
@@ -678,7 +703,7 @@ describe("connect and disconnect", () => {
     await page.syncNow();
     const lastSync = page.getSyncStatus().lastSync;
     await page.disconnectSync();
-    expect(page.getSyncStatus()).toEqual({ phase: "off", error: null, lastSync });
+    expect(page.getSyncStatus()).toEqual({ phase: "off", error: null, lastSync, futureStamps: 0 });
     expect(page.getData()).toBe(data);
     expect(await page.storedToken()).toBeNull();
     expect(localStorage.getItem(keys.gist)).toBeNull();
@@ -748,7 +773,7 @@ describe("the token and the status at start", () => {
     expect(page.isSyncConnected()).toBe(true);
   });
 
-  test("the clear-text token stays when protected storage refuses it", async () => {
+  test("the clear-text token leaves local storage even when protected storage refuses it", async () => {
     vi.doMock("../shell/secrets", () => ({
       secretNames: { githubToken: "github-token" },
       getSecret: () => Promise.resolve(null),
@@ -756,7 +781,8 @@ describe("the token and the status at start", () => {
       deleteSecret: () => Promise.resolve(),
     }));
     const page = await openPage({ gistId: "g", stored: { [keys.legacy]: "t" } });
-    expect(localStorage.getItem(keys.legacy)).toBe("t");
+    expect(localStorage.getItem(keys.legacy)).toBeNull();
+    // Held for this page; the user connects again after the next start.
     expect(page.isSyncConnected()).toBe(true);
   });
 
@@ -807,7 +833,7 @@ describe("the token and the status at start", () => {
   ])("storage %j starts as %j", async (options, expected) => {
     const page = await openPage(options);
     await Promise.resolve();
-    expect(page.getSyncStatus()).toEqual({ ...expected, error: null });
+    expect(page.getSyncStatus()).toEqual({ ...expected, error: null, futureStamps: 0 });
   });
 });
 
@@ -858,5 +884,289 @@ describe("startAutoSync", () => {
     vi.advanceTimersByTime(240_000);
     await until(() => true);
     expect(reads()).toBe(4);
+  });
+});
+
+describe("two devices with wrong clocks", () => {
+  // The server's clock is the world's; each device's runs ahead of it or behind by its skew.
+  const realNow = Date.now;
+  let shift = 0;
+  const world = () => realNow() + shift;
+  const hour = 3_600_000;
+  const day = 86_400_000;
+
+  interface Device {
+    page: Awaited<ReturnType<typeof openPage>>;
+    skew: number;
+    storage: Record<string, string>;
+  }
+
+  function snapshot(): Record<string, string> {
+    const kept: Record<string, string> = {};
+    for (let i = 0; i < localStorage.length; i++) {
+      const key = localStorage.key(i)!;
+      kept[key] = localStorage.getItem(key)!;
+    }
+    return kept;
+  }
+
+  /** Runs fn as the device: its storage in place, Date.now on its clock. */
+  async function on<T>(device: Device, fn: (page: Device["page"]) => T | Promise<T>): Promise<T> {
+    localStorage.clear();
+    for (const [k, v] of Object.entries(device.storage)) localStorage.setItem(k, v);
+    const clock = vi.spyOn(Date, "now").mockImplementation(() => world() + device.skew);
+    try {
+      return await fn(device.page);
+    } finally {
+      clock.mockRestore();
+      device.storage = snapshot();
+    }
+  }
+
+  async function openDevice(skew: number, options: PageOptions): Promise<Device> {
+    const device = { skew, storage: {} } as Device;
+    const clock = vi.spyOn(Date, "now").mockImplementation(() => world() + skew);
+    try {
+      device.page = await openPage(options);
+    } finally {
+      clock.mockRestore();
+    }
+    device.storage = snapshot();
+    return device;
+  }
+
+  const texts = (ideas: Idea[]) => ideas.map((i) => i.text);
+  const gistTexts = (gistId: string) =>
+    texts(
+      [...parseSyncDoc(github.fileText(gistId)!).ideas.values()]
+        .filter((e) => !e.deleted)
+        .map((e) => ({ id: "", text: e.data!.text, createdAt: e.data!.createdAt })),
+    ).sort();
+
+  function edit(page: Device["page"], id: string, text: string): void {
+    const data = page.getData();
+    page.replaceData({ ...data, ideas: data.ideas.map((i) => (i.id === id ? { ...i, text } : i)) });
+  }
+
+  function remove(page: Device["page"], id: string): void {
+    page.plannerActions.deleteIdea(id);
+  }
+
+  interface World {
+    a: Device;
+    b: Device;
+    gistId: string;
+    token: string;
+    /** Moves the world's (and every device's) time on. */
+    wait(ms: number): void;
+  }
+
+  interface Scenario {
+    clocks: { a: number; b: number };
+    /** false: answers carry no readable Date header, as in a browser under CORS. */
+    dateHeader?: false;
+    steps(w: World): Promise<void>;
+    /** The ideas' texts both devices end with, in their order; the gist holds the same. */
+    ideas: string[];
+    /** Device B's status at the end. */
+    status?: Partial<{ phase: string; error: string | null; futureStamps: number }>;
+    check?(w: World): void | Promise<void>;
+  }
+
+  // x, y, z in that order: newest first.
+  const agreed = planner([idea("x", "x0", 3000), idea("y", "y0", 2000), idea("z", "z0", 1000)]);
+
+  const scenarios: Record<string, Scenario> = {
+    "a fast clock's edit loses to a later one made on a correct clock": {
+      clocks: { a: hour, b: 0 },
+      async steps({ a, b, wait }) {
+        await on(a, (p) => (edit(p, "x", "A"), p.syncNow()));
+        wait(10 * 60_000);
+        // B edits before it has seen A's edit: ten minutes later, it is the newer one.
+        await on(b, (p) => (edit(p, "x", "B"), p.syncNow()));
+        await on(a, (p) => p.syncNow());
+      },
+      ideas: ["B", "y0", "z0"],
+      check({ a }) {
+        // A's offset from the server's clock is kept beside the sync keys, to the second.
+        expect(Math.abs(Number(a.storage["tavrel.sync.clock"]) + hour)).toBeLessThan(1000);
+      },
+    },
+    "without the server's time, an edit made after seeing a fast clock's edit still wins": {
+      clocks: { a: hour, b: 0 },
+      dateHeader: false,
+      async steps({ a, b, wait }) {
+        await on(a, (p) => (edit(p, "x", "A"), p.syncNow()));
+        wait(10 * 60_000);
+        await on(b, (p) => p.syncNow());
+        await on(b, (p) => (edit(p, "x", "B"), p.syncNow()));
+        await on(a, (p) => p.syncNow());
+      },
+      ideas: ["B", "y0", "z0"],
+    },
+    "a slow clock's edit made after seeing another's wins": {
+      clocks: { a: 0, b: -hour },
+      async steps({ a, b, wait }) {
+        await on(a, (p) => (edit(p, "x", "A"), p.syncNow()));
+        wait(60_000);
+        await on(b, (p) => p.syncNow());
+        await on(b, (p) => (edit(p, "x", "B"), p.syncNow()));
+        await on(a, (p) => p.syncNow());
+      },
+      ideas: ["B", "y0", "z0"],
+    },
+    "a clock 100 days ahead keeps a fresh tombstone and does not bring the record back": {
+      clocks: { a: 0, b: 100 * day },
+      async steps({ a, b, gistId }) {
+        await on(a, (p) => (remove(p, "y"), p.syncNow()));
+        await on(b, (p) => p.syncNow());
+        // Expired on B's clock it would be gone from the gist, and any device still holding y
+        // unchanged since its base would bring it back.
+        expect(parseSyncDoc(github.fileText(gistId)!).ideas.get("y")?.deleted).toBe(true);
+        await on(a, (p) => p.syncNow());
+      },
+      ideas: ["x0", "z0"],
+    },
+    "a base that storage refuses fails the run, uploads nothing, and the next run recovers": {
+      clocks: { a: 0, b: 0 },
+      async steps({ a, b, gistId, wait }) {
+        await on(b, (p) => (edit(p, "x", "B1"), p.syncNow()));
+        const before = github.fileText(gistId);
+        const uploads = gistRequests(gistId, "PATCH").length;
+        await on(a, async (p) => {
+          await whileRefusing(keys.base, () => p.syncNow());
+          expect(p.getSyncStatus()).toMatchObject({
+            phase: "failed",
+            error: "本机存储空间不足，同步来的内容没能保存",
+          });
+          // Planner and base are back as they agreed before the run.
+          expect(texts(p.getData().ideas)).toEqual(["x0", "y0", "z0"]);
+        });
+        expect(gistRequests(gistId, "PATCH")).toHaveLength(uploads);
+        expect(github.fileText(gistId)).toBe(before);
+        wait(60_000);
+        await on(b, (p) => (edit(p, "x", "B2"), p.syncNow()));
+        await on(a, (p) => p.syncNow());
+        await on(b, (p) => p.syncNow());
+      },
+      ideas: ["B2", "y0", "z0"],
+    },
+    "reconnecting with 合并两边 keeps what the other device did meanwhile": {
+      clocks: { a: 0, b: hour },
+      async steps({ a, b, token, gistId, wait }) {
+        await on(b, (p) => p.disconnectSync());
+        await on(a, (p) => (edit(p, "x", "A"), p.syncNow()));
+        wait(60_000);
+        await on(b, async (p) => {
+          edit(p, "y", "B");
+          await p.connectSync(token);
+          expect(p.getSyncStatus().phase).toBe("needsChoice");
+          await p.resolveFirstSync(false);
+        });
+        await on(a, (p) => p.syncNow());
+        // z was changed nowhere: it keeps the stamp the gist had for it all along.
+        const z = parseSyncDoc(github.fileText(gistId)!).ideas.get("z");
+        expect(z?.updatedAt).toBe(agreedStamp);
+      },
+      ideas: ["A", "B", "z0"],
+    },
+    "ideas come back newest first, whatever the gist's order": {
+      clocks: { a: 0, b: 0 },
+      async steps({ a, b, wait }) {
+        await on(a, (p) => (p.plannerActions.addIdea("一"), p.syncNow()));
+        wait(60_000);
+        await on(b, (p) => (p.plannerActions.addIdea("二"), p.syncNow()));
+        await on(a, (p) => p.syncNow());
+      },
+      ideas: ["二", "一", "x0", "y0", "z0"],
+    },
+    "a file of a newer schema fails the run and is left as it is": {
+      clocks: { a: 0, b: 0 },
+      async steps({ b, gistId }) {
+        const newer = github.fileText(gistId)!.replace('"schema":1', '"schema":2');
+        github.setFile(gistId, syncFileName, newer);
+        await on(b, (p) => (edit(p, "x", "B"), p.syncNow()));
+        expect(github.fileText(gistId)).toBe(newer);
+        await on(b, (p) => edit(p, "x", "x0"));
+        github.setFile(gistId, syncFileName, newer.replace('"schema":2', '"schema":1'));
+      },
+      ideas: ["x0", "y0", "z0"],
+      status: {
+        phase: "failed",
+        error:
+          "云端的同步文件来自更新版本的 Tavrel，这个版本读不懂它。请先把这台设备上的 Tavrel 更新到最新版本",
+      },
+    },
+    "stamps from the far future neither wipe the planner nor win for ever": {
+      clocks: { a: 0, b: 0 },
+      async steps({ a, b, gistId, wait }) {
+        const hostile = parseSyncDoc(github.fileText(gistId)!);
+        hostile.ideas.set("x", { updatedAt: 8.64e15, deleted: true });
+        hostile.ideas.set("y", { updatedAt: 8.64e15, deleted: true });
+        hostile.ideas.set("z", {
+          updatedAt: 8.64e15,
+          deleted: false,
+          data: { text: "远方", createdAt: 1000 },
+        });
+        github.setFile(gistId, syncFileName, serializeSyncDoc(hostile));
+        await on(b, async (p) => {
+          await p.syncNow();
+          expect(p.getSyncStatus().futureStamps).toBe(3);
+        });
+        expect(parseSyncDoc(github.fileText(gistId)!).ideas.get("z")!.updatedAt).toBeLessThan(
+          world() + day,
+        );
+        wait(60_000);
+        await on(a, (p) => p.syncNow());
+        await on(a, (p) => (edit(p, "z", "A"), p.syncNow()));
+        await on(b, (p) => p.syncNow());
+      },
+      ideas: ["x0", "y0", "A"],
+    },
+    "a file over 20 MB fails before it is read, keeping nothing of it": {
+      clocks: { a: 0, b: 0 },
+      async steps({ b, gistId }) {
+        const text = github.fileText(gistId)!;
+        github.setFile(gistId, syncFileName, text.replace("}}", `}},"pad":"${"x".repeat(21e6)}"`));
+        await on(b, async (p) => {
+          const before = p.getData();
+          await p.syncNow();
+          expect(p.getData()).toBe(before);
+        });
+        expect(github.requests({ origin: "raw", path: new RegExp(`/${gistId}/raw/`) })).toEqual([]);
+        github.setFile(gistId, syncFileName, text);
+      },
+      ideas: ["x0", "y0", "z0"],
+      status: { phase: "failed", error: "云端的同步文件超过 20 MB，太大了，这台设备没有读取它" },
+    },
+  };
+  let agreedStamp = 0;
+
+  afterEach(() => {
+    github.setClock(() => Date.now());
+    shift = 0;
+  });
+
+  test.each(Object.entries(scenarios))("%s", async (_name, scenario) => {
+    github.setClock(scenario.dateHeader === false ? null : world);
+    agreedStamp = world() - 60_000;
+    const token = newToken();
+    const text = fileOf(agreed, agreedStamp);
+    const gistId = github.addGist(token, { files: { [syncFileName]: text } });
+    const options = { data: agreed, token, gistId, base: text };
+    const a = await openDevice(scenario.clocks.a, options);
+    const b = await openDevice(scenario.clocks.b, options);
+    const w: World = { a, b, gistId, token, wait: (ms) => (shift += ms) };
+
+    await scenario.steps(w);
+
+    for (const device of [a, b]) {
+      expect(await on(device, (p) => texts(p.getData().ideas))).toEqual(scenario.ideas);
+    }
+    expect(gistTexts(gistId)).toEqual([...scenario.ideas].sort());
+    if (scenario.status) {
+      expect(await on(b, (p) => p.getSyncStatus())).toMatchObject(scenario.status);
+    }
+    await scenario.check?.(w);
   });
 });

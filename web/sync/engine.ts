@@ -1,11 +1,21 @@
 // The gist sync engine: runs that read the gist file, merge it with the planner document, put
 // the merge in place and write it back; connecting, the first-sync question, disconnecting,
 // and the automatic triggers.
-import { getData, isDataStored, replaceData, subscribeData } from "../planner";
 import {
+  getData,
+  isDataStored,
+  keyStorage,
+  replaceData,
+  subscribeData,
+  type PlannerData,
+} from "../planner";
+import { noteServerDate, saveClockOffset, serverNow } from "./clock";
+import {
+  boundFutureStamps,
   buildSyncDoc,
   hasContent,
   mergeSyncDocs,
+  NewerSchemaError,
   parseSyncDoc,
   serializeSyncDoc,
   toPlannerData,
@@ -13,15 +23,18 @@ import {
 } from "./doc";
 import {
   createSyncGist,
+  FileTooLargeError,
   findSyncGist,
+  onServerDate,
   RateLimitError,
   readSyncFile,
+  syncFileLimitBytes,
   SyncError,
   unreadableFileText,
   writeSyncFile,
 } from "./github";
 import { getSyncStatus, isSyncConnected, setSyncStatus } from "./status";
-import { storedGistId, syncKeys, syncStorage } from "./storage";
+import { keepBase, keptBase, storedGistId, syncKeys } from "./storage";
 import { forgetToken, heldToken, holdToken, tokenReady } from "./token";
 
 export { isSyncConnected, setSyncStatus, useSyncStatus } from "./status";
@@ -40,7 +53,7 @@ let generation = 0;
 let syncRunning: number | null = null;
 let syncAgain = false;
 let applyingSync = false;
-let pendingRemote: { doc: SyncDoc; generation: number } | null = null;
+let pendingRemote: { doc: SyncDoc; generation: number; futureStamps: number } | null = null;
 // Until then GitHub asked not to be called: automatic runs wait, a run the user asks for goes.
 let limitedUntil = 0;
 
@@ -48,7 +61,15 @@ interface RunContext {
   token: string;
   gistId: string;
   generation: number;
+  /** Entries of the last pass's gist file stamped too far ahead. */
+  futureStamps?: number;
 }
+
+onServerDate(noteServerDate);
+
+/** Shown for a gist file that a newer version wrote. */
+export const newerFileText =
+  "云端的同步文件来自更新版本的 Tavrel，这个版本读不懂它。请先把这台设备上的 Tavrel 更新到最新版本";
 
 /** Thrown inside work of an old generation to end it without a trace. */
 const stale = Symbol("stale sync work");
@@ -78,14 +99,49 @@ function showFailure(error: unknown): void {
   setSyncStatus({ phase: "failed", error: messageOf(error) });
 }
 
-function readBase(): SyncDoc | null {
-  const text = syncStorage.read(syncKeys.base);
+/** A stored base text as a document, its stamps bounded; unreadable counts as none. */
+function baseOf(text: string | null, now: number): SyncDoc | null {
   if (!text) return null;
   try {
-    return parseSyncDoc(text);
+    return boundFutureStamps(parseSyncDoc(text), now).doc;
   } catch {
     return null;
   }
+}
+
+/** UTF-8 length of a text, stopping once it is past limit. */
+function exceedsBytes(text: string, limit: number): boolean {
+  if (text.length > limit) return true;
+  if (text.length * 3 <= limit) return false;
+  let bytes = 0;
+  for (let i = 0; i < text.length; i++) {
+    const code = text.charCodeAt(i);
+    // A surrogate pair is two units and four bytes: two for each unit.
+    bytes += code < 0x80 ? 1 : code < 0x800 || (code >= 0xd800 && code < 0xe000) ? 2 : 3;
+    if (bytes > limit) return true;
+  }
+  return false;
+}
+
+/** The gist file as a document, with its stamps bounded and their count noted in ctx. */
+function readRemote(
+  ctx: RunContext,
+  text: string,
+  now: number,
+): { doc: SyncDoc; canonical: string | null } {
+  if (exceedsBytes(text, syncFileLimitBytes)) throw new FileTooLargeError();
+  let parsed: SyncDoc;
+  try {
+    parsed = parseSyncDoc(text);
+  } catch (error) {
+    if (error instanceof NewerSchemaError) throw new SyncError(newerFileText);
+    throw new SyncError(unreadableFileText);
+  }
+  const bounded = boundFutureStamps(parsed, now);
+  ctx.futureStamps = bounded.count;
+  // The canonical text of what the gist holds, to tell whether it must be written; null when
+  // bounded stamps changed it, so that the bounded ones replace it.
+  return { doc: bounded.doc, canonical: bounded.count ? null : serializeSyncDoc(parsed) };
 }
 
 /** The canonical text of a pass's result: what the base and the gist hold once it is done. */
@@ -94,77 +150,91 @@ type PassResult = { text: string } | "needsChoice";
 /** Shown when the planner document could not be written to local storage. */
 export const localSaveFailedText = "本机存储空间不足，同步来的内容没能保存";
 
-function storeBase(text: string): void {
-  // A base must never hold records that the stored planner lacks: after a reload they would
-  // read as deletions made here. So the document is written (again) first, or the pass stops.
-  if (!isDataStored()) {
-    applyingSync = true;
-    try {
-      replaceData(getData());
-    } finally {
-      applyingSync = false;
-    }
-    if (!isDataStored()) throw new SyncError(localSaveFailedText);
-  }
-  syncStorage.write(syncKeys.base, text);
-}
-
-function applySyncDoc(doc: SyncDoc): void {
+function replaceQuietly(data: PlannerData): void {
   applyingSync = true;
   try {
-    replaceData(toPlannerData(doc, getData().settings));
+    replaceData(data);
   } finally {
     applyingSync = false;
   }
 }
 
+/** Whether the document and then the base are stored; false when storage refused either. */
+function storeBase(text: string): boolean {
+  // A base must never hold records that the stored planner lacks: after a reload they would
+  // read as deletions made here. So the document is written (again) first.
+  if (!isDataStored()) {
+    replaceQuietly(getData());
+    if (!isDataStored()) return false;
+  }
+  keyStorage.write(syncKeys.base, text);
+  return keyStorage.isStored(syncKeys.base);
+}
+
+/**
+ * Puts a pass's result in place (doc, when the planner must change) and keeps its text as the
+ * base. When storage refuses either, the planner and the base go back to what they were, so
+ * that the stored pair still agrees, and the pass fails before anything is uploaded.
+ */
+function keepResult(doc: SyncDoc | null, text: string, baseText: string | null): void {
+  const before = getData();
+  if (doc) replaceQuietly(toPlannerData(doc, before.settings));
+  if (storeBase(text)) return;
+  if (doc) replaceQuietly(before);
+  keyStorage.write(syncKeys.base, baseText);
+  throw new SyncError(localSaveFailedText);
+}
+
 function markSynced(ctx: RunContext, text: string): void {
   ensureCurrent(ctx);
-  storeBase(text);
+  if (!storeBase(text)) throw new SyncError(localSaveFailedText);
+  // The gist's base is in place again: one kept through a disconnect has done its work.
+  keepBase(ctx.gistId, null);
   const now = Date.now();
-  syncStorage.write(syncKeys.last, String(now));
+  keyStorage.write(syncKeys.last, String(now));
   // GitHub took the calls, so whatever wait it asked for is over.
   limitedUntil = 0;
-  setSyncStatus({ phase: "idle", error: null, lastSync: now });
+  setSyncStatus({ phase: "idle", error: null, lastSync: now, futureStamps: ctx.futureStamps ?? 0 });
 }
 
 /** One pass of a run: its result, or "needsChoice" when the first-sync question stops it. */
 async function pass(ctx: RunContext): Promise<PassResult> {
   ensureCurrent(ctx);
   syncAgain = false;
-  const base = readBase();
+  const baseText = keyStorage.read(syncKeys.base);
   const remoteText = await readSyncFile(ctx.token, ctx.gistId);
   ensureCurrent(ctx);
+  // Taken after the answer, whose Date header has just set the clock.
+  const now = serverNow();
+  const base = baseOf(baseText, now);
 
   if (remoteText === null) {
-    const text = serializeSyncDoc(buildSyncDoc(getData(), base));
+    const text = serializeSyncDoc(buildSyncDoc(getData(), base, now));
+    keepResult(null, text, baseText);
     await writeSyncFile(ctx.token, ctx.gistId, text);
     ensureCurrent(ctx);
-    storeBase(text);
     return { text };
   }
 
-  let remote: SyncDoc;
-  try {
-    remote = parseSyncDoc(remoteText);
-  } catch {
-    throw new SyncError(unreadableFileText);
-  }
-  if (!base && hasContent(remote)) {
-    pendingRemote = { doc: remote, generation: ctx.generation };
+  const remote = readRemote(ctx, remoteText, now);
+  if (!base && hasContent(remote.doc)) {
+    pendingRemote = {
+      doc: remote.doc,
+      generation: ctx.generation,
+      futureStamps: ctx.futureStamps ?? 0,
+    };
     setSyncStatus({ phase: "needsChoice", error: null });
     return "needsChoice";
   }
 
   // Read the planner only now, so changes made while the file downloaded are part of the pass.
-  const local = buildSyncDoc(getData(), base);
-  const merged = mergeSyncDocs(local, remote);
+  const local = buildSyncDoc(getData(), base, now);
+  const merged = mergeSyncDocs(local, remote.doc, now);
   const text = serializeSyncDoc(merged);
-  if (text !== serializeSyncDoc(local)) applySyncDoc(merged);
   // The merge is this device's state from here on: kept as the base even if the upload below
   // fails, so that the next pass does not take what it just received for local changes.
-  storeBase(text);
-  if (text !== serializeSyncDoc(remote)) {
+  keepResult(text !== serializeSyncDoc(local) ? merged : null, text, baseText);
+  if (text !== remote.canonical) {
     await writeSyncFile(ctx.token, ctx.gistId, text);
     ensureCurrent(ctx);
   }
@@ -181,6 +251,8 @@ async function carryOut(ctx: RunContext, first: () => Promise<PassResult>): Prom
   } catch (error) {
     if (error === stale || ctx.generation !== generation) return;
     showFailure(error);
+  } finally {
+    saveClockOffset();
   }
 }
 
@@ -220,24 +292,25 @@ async function connecting(ctx: RunContext): Promise<void> {
     await holdToken(token);
     ensureCurrent(ctx);
     if (found) {
-      syncStorage.write(syncKeys.gist, found);
-      syncStorage.write(syncKeys.base, null);
+      keyStorage.write(syncKeys.gist, found);
+      keyStorage.write(syncKeys.base, null);
       ctx.gistId = found;
       setSyncStatus({ phase: "idle", error: null });
       // With no base, this run asks the first-sync question when the gist has content.
       await carryOut(ctx, () => pass(ctx));
       return;
     }
-    const text = serializeSyncDoc(buildSyncDoc(getData(), null));
+    const text = serializeSyncDoc(buildSyncDoc(getData(), null, serverNow()));
     const id = await createSyncGist(token, text);
     ensureCurrent(ctx);
-    syncStorage.write(syncKeys.gist, id);
+    keyStorage.write(syncKeys.gist, id);
     ctx.gistId = id;
     markSynced(ctx, text);
   } catch (error) {
     if (error === stale || ctx.generation !== generation) return;
-    syncStorage.write(syncKeys.gist, null);
+    keyStorage.write(syncKeys.gist, null);
     showFailure(error);
+    saveClockOffset();
     // A limit says nothing against the token: it is kept, and the connect carried on later.
     if (error instanceof RateLimitError) await holdToken(token).catch(() => forgetToken());
     else await forgetToken();
@@ -260,7 +333,9 @@ export async function connectSync(text: string): Promise<void> {
 
 /**
  * Answers the first-sync question: true puts the gist's records in place of this device's,
- * false merges both, this device winning where both hold a record.
+ * false merges both. A merge takes the base this device kept when it last disconnected from
+ * the same gist: records unchanged here since then keep their stamps and lose to newer remote
+ * ones; everything else of this device wins where both hold a record.
  */
 export async function resolveFirstSync(useRemote: boolean): Promise<void> {
   const token = heldToken();
@@ -270,14 +345,22 @@ export async function resolveFirstSync(useRemote: boolean): Promise<void> {
     return;
   }
   pendingRemote = null;
-  const ctx: RunContext = { token, gistId, generation: take() };
+  const ctx: RunContext = {
+    token,
+    gistId,
+    generation: take(),
+    futureStamps: waiting.futureStamps,
+  };
   const remote = waiting.doc;
   try {
     await carryOut(ctx, async () => {
-      const result = useRemote ? remote : mergeSyncDocs(buildSyncDoc(getData(), null), remote);
-      applySyncDoc(result);
+      const now = serverNow();
+      const baseText = keyStorage.read(syncKeys.base);
+      const result = useRemote
+        ? remote
+        : mergeSyncDocs(buildSyncDoc(getData(), baseOf(keptBase(gistId), now), now), remote, now);
       const text = serializeSyncDoc(result);
-      storeBase(text);
+      keepResult(result, text, baseText);
       if (text !== serializeSyncDoc(remote)) {
         await writeSyncFile(ctx.token, ctx.gistId, text);
         ensureCurrent(ctx);
@@ -296,9 +379,14 @@ export async function disconnectSync(): Promise<void> {
   syncRunning = null;
   syncAgain = false;
   pendingRemote = null;
-  syncStorage.write(syncKeys.gist, null);
-  syncStorage.write(syncKeys.base, null);
-  setSyncStatus({ phase: "off", error: null });
+  // The base stays with its gist, for a reconnect that merges both sides. It moves once its
+  // old key is gone, so that the move never needs room for two copies.
+  const gistId = storedGistId();
+  const base = keyStorage.read(syncKeys.base);
+  keyStorage.write(syncKeys.gist, null);
+  keyStorage.write(syncKeys.base, null);
+  if (gistId && base) keepBase(gistId, base);
+  setSyncStatus({ phase: "off", error: null, futureStamps: 0 });
   await forgetToken();
 }
 

@@ -15,9 +15,20 @@ export const tokenRejectedText = "GitHub 令牌无效、过期，或没有 gist 
 export const unreadableFileText = "云端的同步文件无法读取";
 const unexpectedAnswerText = "GitHub 的回答无法识别";
 
+/** The largest sync file a run reads: bigger ones fail before they are parsed. */
+export const syncFileLimitBytes = 20 * 1024 * 1024;
+export const fileTooLargeText = "云端的同步文件超过 20 MB，太大了，这台设备没有读取它";
+
 /** A failure whose message is the text the sync status shows. */
 export class SyncError extends Error {
   override name = "SyncError";
+}
+
+/** The sync file is bigger than a run reads. */
+export class FileTooLargeError extends SyncError {
+  constructor() {
+    super(fileTooLargeText);
+  }
 }
 
 /** An answer outside 200 to 299 that is neither a rate limit nor a refused token. */
@@ -86,6 +97,14 @@ function judgeStatus(response: Response): void {
   if (status < 200 || status > 299) throw new GithubStatusError(status);
 }
 
+type DateListener = (header: string | null, sentAt: number, receivedAt: number) => void;
+let dateListener: DateListener | null = null;
+
+/** Hears the Date header of every API answer, with when its request went and came back. */
+export function onServerDate(listener: DateListener | null): void {
+  dateListener = listener;
+}
+
 /**
  * One call of the API: path is appended to the base. The token goes only to the base's own
  * origin, so a path can never carry it elsewhere.
@@ -109,6 +128,7 @@ export async function githubRequest<T = unknown>(
   if (body !== undefined) headers["Content-Type"] = "application/json";
   let response: Response;
   let text: string;
+  const sentAt = Date.now();
   try {
     response = await hostFetch(url.href, {
       method,
@@ -119,6 +139,7 @@ export async function githubRequest<T = unknown>(
   } catch (error) {
     throw new SyncError(`网络问题：${messageOf(error)}`);
   }
+  dateListener?.(response.headers.get("date"), sentAt, Date.now());
   judgeStatus(response);
   try {
     text = await response.text();
@@ -203,8 +224,12 @@ async function readRawFile(address: string): Promise<string> {
   try {
     const response = await hostFetch(url.href, { cache: "no-store" });
     if (!response.ok) throw new SyncError(unreadableFileText);
+    if (Number(response.headers.get("content-length")) > syncFileLimitBytes) {
+      throw new FileTooLargeError();
+    }
     return await response.text();
-  } catch {
+  } catch (error) {
+    if (error instanceof FileTooLargeError) throw error;
     throw new SyncError(unreadableFileText);
   }
 }
@@ -222,6 +247,9 @@ export async function readSyncFile(token: string, gistId: string): Promise<strin
   }
   const file = member(files, syncFileName);
   if (file === undefined || file === null) return null;
+  // A file too big to handle is not fetched at all.
+  const size = member(file, "size");
+  if (typeof size === "number" && size > syncFileLimitBytes) throw new FileTooLargeError();
   const content = member(file, "content");
   const rawUrl = member(file, "raw_url");
   const truncated = member(file, "truncated") === true;

@@ -1,6 +1,7 @@
 // The sync status store: one value for the page, replaced whole, read by views through a hook.
 import { useSyncExternalStore } from "react";
-import { storedGistId, syncKeys, syncStorage } from "./storage";
+import { keyStorage } from "../planner";
+import { storedGistId, syncKeys } from "./storage";
 import { heldToken, tokenReady } from "./token";
 
 export type SyncPhase = "off" | "idle" | "syncing" | "needsChoice" | "failed";
@@ -11,6 +12,8 @@ export interface SyncStatus {
   error: string | null;
   /** Epoch milliseconds of the last success. */
   lastSync: number | null;
+  /** Entries of the last successful run stamped too far ahead of the server's time. */
+  futureStamps: number;
 }
 
 type Listener = () => void;
@@ -21,7 +24,7 @@ export function isSyncConnected(): boolean {
 }
 
 function storedLastSync(): number | null {
-  const text = syncStorage.read(syncKeys.last);
+  const text = keyStorage.read(syncKeys.last);
   const value = text === null ? NaN : Number(text);
   return Number.isFinite(value) && value !== 0 ? value : null;
 }
@@ -32,6 +35,7 @@ let status: SyncStatus = {
   phase: storedGistId() !== null ? "idle" : "off",
   error: null,
   lastSync: storedLastSync(),
+  futureStamps: 0,
 };
 
 void tokenReady().then(() => {

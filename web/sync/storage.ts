@@ -1,45 +1,55 @@
-// The sync engine's local-storage keys, behind a wrapper under which a failed read counts as
-// absent and a failed write is ignored.
+// The sync engine's stored keys, kept by the page's one storage module.
+import { keyStorage, storageKeys } from "../planner";
 
 export const syncKeys = {
-  gist: "tavrel.sync.gist",
-  base: "tavrel.sync.base",
-  last: "tavrel.sync.last",
+  gist: storageKeys.syncGist,
+  base: storageKeys.syncBase,
+  last: storageKeys.syncLast,
+  clock: storageKeys.syncClock,
+  kept: storageKeys.syncKept,
   /** Where older versions kept the token in clear text; only read to move it. */
-  legacyToken: "tavrel.sync.token",
+  legacyToken: storageKeys.syncLegacyToken,
 } as const;
-
-function storage(): Storage | null {
-  try {
-    return globalThis.localStorage ?? null;
-  } catch {
-    return null;
-  }
-}
-
-export const syncStorage = {
-  read(key: string): string | null {
-    try {
-      return storage()?.getItem(key) ?? null;
-    } catch {
-      return null;
-    }
-  },
-  /** Writing null removes the key. */
-  write(key: string, value: string | null): void {
-    try {
-      const store = storage();
-      if (!store) return;
-      if (value === null) store.removeItem(key);
-      else store.setItem(key, value);
-    } catch {
-      // Storage full or unavailable: the value is simply not kept.
-    }
-  },
-};
 
 /** The stored gist id, or null when none (or an empty one) is stored. */
 export function storedGistId(): string | null {
-  const id = syncStorage.read(syncKeys.gist);
+  const id = keyStorage.read(syncKeys.gist);
   return id ? id : null;
+}
+
+/** The merge bases kept through a disconnect: gist id to the base's text. */
+function keptBases(): Map<string, string> {
+  const kept = new Map<string, string>();
+  try {
+    const value: unknown = JSON.parse(keyStorage.read(syncKeys.kept) ?? "{}");
+    if (value && typeof value === "object" && !Array.isArray(value)) {
+      for (const [id, text] of Object.entries(value)) {
+        if (typeof text === "string") kept.set(id, text);
+      }
+    }
+  } catch {
+    // Unreadable: nothing kept.
+  }
+  return kept;
+}
+
+function writeKeptBases(kept: Map<string, string>): void {
+  keyStorage.write(syncKeys.kept, kept.size ? JSON.stringify(Object.fromEntries(kept)) : null);
+}
+
+/** The base this device last agreed on with the gist before it disconnected, or null. */
+export function keptBase(gistId: string): string | null {
+  return keptBases().get(gistId) ?? null;
+}
+
+/** Keeps (a text) or forgets (null) the base of a gist for the next connect. */
+export function keepBase(gistId: string, text: string | null): void {
+  // Every successful run forgets its gist's kept base: skip the parse when there is none.
+  const stored = keyStorage.read(syncKeys.kept);
+  if (text === null && !stored?.includes(JSON.stringify(gistId))) return;
+  const kept = keptBases();
+  if (text === null && !kept.has(gistId)) return;
+  if (text === null) kept.delete(gistId);
+  else kept.set(gistId, text);
+  writeKeptBases(kept);
 }

@@ -16,3 +16,8 @@ export function syncStatusLabel(phase: SyncPhase | string, lastSync: number | nu
       return lastSync ? `已同步 ${formatClock(lastSync)}` : "已连接";
   }
 }
+
+/** Said after the idle label when the last run found stamps from the future, else empty. */
+export function futureStampsNote(count: number): string {
+  return count > 0 ? ` · ${count} 条记录的修改时间在未来，已按 GitHub 的时间计` : "";
+}

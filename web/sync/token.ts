@@ -1,7 +1,8 @@
 // The GitHub token: kept in the system's protected storage, held in memory so that the
 // connection test can be synchronous. It is never written to local storage, shown or logged.
 import { deleteSecret, getSecret, secretNames, setSecret } from "../shell/secrets";
-import { syncKeys, syncStorage } from "./storage";
+import { keyStorage } from "../planner";
+import { syncKeys } from "./storage";
 
 let held: string | null = null;
 // Set once connect or disconnect has decided, so that a slow first read cannot undo them.
@@ -10,18 +11,21 @@ let decided = false;
 let change = 0;
 
 async function load(): Promise<void> {
-  // Older versions kept the token in clear text: move it once, and delete the clear text
-  // only after protected storage has taken it.
-  const legacy = syncStorage.read(syncKeys.legacyToken)?.trim();
-  if (legacy) {
-    if (!decided) held = legacy;
+  // Older versions kept the token in clear text. It leaves local storage once its move has
+  // been tried, whatever the outcome: a secret must not stay in clear text because protected
+  // storage was locked. Held for this page either way; if the move failed, the user connects
+  // again after the next start.
+  const raw = keyStorage.read(syncKeys.legacyToken);
+  const legacy = raw?.trim();
+  if (raw !== null) {
+    if (legacy && !decided) held = legacy;
     try {
-      await setSecret(secretNames.githubToken, legacy);
-      syncStorage.write(syncKeys.legacyToken, null);
+      if (legacy) await setSecret(secretNames.githubToken, legacy);
     } catch {
-      // Kept where it was; the move is tried again at the next start.
+      // Nothing more to try: the clear text goes all the same.
     }
-    return;
+    keyStorage.write(syncKeys.legacyToken, null);
+    if (legacy) return;
   }
   try {
     const stored = await getSecret(secretNames.githubToken);

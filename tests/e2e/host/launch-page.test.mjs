@@ -149,13 +149,13 @@ describe("the built-in launch page", () => {
     await sleep(2500); // the card's entrance, and the frame behind it settling
     await host.screenshot("launch-page-keepsake");
 
-    const stored = await host.execute(() => JSON.parse(localStorage.getItem("tavrel.data.v1")));
+    const stored = JSON.parse(host.storedKey("tavrel.data.v1"));
     assert.equal(stored.sessions.length, 1);
     const [session] = stored.sessions;
     assert.equal(session.itemId, "launch-item");
     assert.equal(session.end - session.start, 30_000);
     assert.equal(stored.items[0].done, true);
-    assert.equal(await host.execute(() => localStorage.getItem("tavrel.focusMode")), "launch");
+    assert.equal(host.storedKey("tavrel.focusMode"), "launch");
 
     await host.execute(() =>
       [...document.querySelectorAll(".focus-done button")]
@@ -163,7 +163,7 @@ describe("the built-in launch page", () => {
         .click(),
     );
     await host.waitFor(() => !document.querySelector(".focus"), { what: "the overlay to close" });
-    const after = await host.execute(() => JSON.parse(localStorage.getItem("tavrel.data.v1")));
+    const after = JSON.parse(host.storedKey("tavrel.data.v1"));
     assert.equal(after.sessions.length, 1);
     // Ready first, so the frame never counted the page as broken.
     const told = await host.execute(() => window.launchMessages);

@@ -2,10 +2,13 @@
 // and a sync file over a megabyte, which GitHub hands out truncated, is read whole from the
 // raw files' own origin without the token.
 //
+// GitHub's clock runs an hour ahead of this machine's here: inside the host its Date header is
+// readable, and the page keeps the offset beside its sync keys.
+//
 // The page's API base is a build setting; the test program sends that address to the
 // stand-in instead (--http-rewrite).
 import assert from "node:assert/strict";
-import { readFileSync } from "node:fs";
+import { existsSync, readFileSync } from "node:fs";
 import path from "node:path";
 import { after, before, describe, test } from "node:test";
 import { buildDir, startHost } from "../lib/host-harness.mjs";
@@ -56,6 +59,7 @@ describe("gist sync in the host", () => {
   before(async () => {
     github = await startGithubStandIn();
     github.addAccount(token);
+    github.setClock(() => Date.now() + 3_600_000);
     host = await startHost({ args: [`--http-rewrite=${apiBase()}=${github.url}`] });
     await host.waitForPage();
   });
@@ -110,5 +114,11 @@ describe("gist sync in the host", () => {
     });
     assert.equal(github.fileText(gistId), file);
     await host.screenshot("host-sync-ideas");
+
+    const clockFile = path.join(host.dataDir, "store", "tavrel.sync.clock");
+    for (let i = 0; i < 100 && !existsSync(clockFile); i++)
+      await new Promise((r) => setTimeout(r, 50));
+    const offset = Number(readFileSync(clockFile, "utf8"));
+    assert.ok(Math.abs(offset - 3_600_000) < 2_000, `offset ${offset} is GitHub's hour ahead`);
   });
 });

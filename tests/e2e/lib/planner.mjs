@@ -56,11 +56,9 @@ export async function buildPageCopy(name, githubApi) {
  * entered (bundle.json read). The caller clicks ".picker-go".
  */
 export async function openLaunchPicker(host, doc, startText) {
-  await host.execute((d) => {
-    localStorage.setItem("tavrel.data.v1", JSON.stringify(d));
-    localStorage.setItem("tavrel.focusMode", "launch");
-    location.reload();
-  }, doc);
+  await host.storeKey("tavrel.data.v1", JSON.stringify(doc));
+  await host.storeKey("tavrel.focusMode", "launch");
+  await host.execute(() => location.reload());
   await new Promise((resolve) => setTimeout(resolve, 300));
   await host.waitForPage();
   await host.execute((label) => {

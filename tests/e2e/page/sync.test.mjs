@@ -82,6 +82,26 @@ async function addPlan(page, title) {
   await sheet.waitFor({ state: "detached" });
 }
 
+async function rename(page, from, to) {
+  await page.locator(".row", { hasText: from }).first().click();
+  const sheet = page.getByRole("dialog");
+  const title = sheet.getByPlaceholder("要做什么");
+  await title.fill(to);
+  await title.press("Enter");
+  await sheet.waitFor({ state: "detached" });
+}
+
+/** Saves each device's screenshot, checks it saw no errors, and closes it. */
+async function finish(views, name) {
+  for (const [i, view] of views.entries()) {
+    await view.screenshot(`${name}-${"ab"[i]}`);
+    assert.deepEqual(view.errors, []);
+    await view.close();
+  }
+}
+
+const itemTitle = (fileText, id) => JSON.parse(fileText).items[id]?.data?.title;
+
 describe("gist sync", () => {
   test("two devices converge; a deletion on one disappears on the other; nothing is lost", async () => {
     const gistId = github.addGist(token, { files: { "README.md": "my notes" } });
@@ -172,11 +192,50 @@ describe("gist sync", () => {
       );
     }
 
-    await a.screenshot("sync-device-a");
-    await b.screenshot("sync-device-b");
-    assert.deepEqual(a.errors, []);
-    assert.deepEqual(b.errors, []);
-    await a.close();
-    await b.close();
+    await finish([a, b], "sync-device");
+  });
+
+  test("clocks an hour apart: the edit made later in real time wins on both devices", async () => {
+    const gistId = github.addGist(token, { files: { "README.md": "notes" } });
+    // A's clock runs an hour ahead of B's. In a browser GitHub's Date header is not readable
+    // (its CORS answer does not expose it), so only the stamps' order keeps A from winning.
+    const a = await openDevice(
+      { "tavrel.sync.token": token, "tavrel.sync.gist": gistId },
+      morning + 3_600_000,
+    );
+    await synced(a);
+    const first = await waitFor(() => github.fileText(gistId), "the sync file");
+    const initial = await storedDocument(a.page);
+    const record = initial.items.find((i) => i.title === "准备下周课表");
+    const b = await openDevice(
+      {
+        "tavrel.sync.token": token,
+        "tavrel.sync.gist": gistId,
+        "tavrel.sync.base": first,
+        "tavrel.data.v1": JSON.stringify(initial),
+      },
+      morning,
+    );
+    await synced(b);
+
+    // One device renames the record, uploads, and the other picks it up on focus.
+    const handOver = async (from, to, title, renamed) => {
+      await rename(from.page, title, renamed);
+      await waitFor(() => itemTitle(github.fileText(gistId), record.id) === renamed, renamed);
+      await to.page.evaluate(() => window.dispatchEvent(new Event("focus")));
+      await to.page.locator(".row", { hasText: renamed }).first().waitFor();
+    };
+    await handOver(a, b, "准备下周课表", "A 改的课表");
+    // B edits the same record after it has seen A's edit; on B's clock that is an hour earlier.
+    await handOver(b, a, "A 改的课表", "B 后来改的课表");
+    await synced(a);
+    await synced(b);
+
+    for (const view of [a, b]) {
+      const doc = await storedDocument(view.page);
+      assert.equal(doc.items.find((i) => i.id === record.id).title, "B 后来改的课表");
+    }
+    assert.equal(itemTitle(github.fileText(gistId), record.id), "B 后来改的课表");
+    await finish([a, b], "sync-clocks-device");
   });
 });

@@ -89,6 +89,15 @@ describe("IdeasPage", () => {
     expect(cards()[0].querySelector(".idea-main > span")?.textContent).toBe("刚刚");
   });
 
+  test("lists ideas newest first, ties by id, whatever order the document holds", () => {
+    show([
+      idea("b", "旧", morning - 9_000),
+      idea("d", "同时二", morning),
+      idea("c", "同时一", morning),
+    ]);
+    expect(texts()).toEqual(["同时一", "同时二", "旧"]);
+  });
+
   test("the send button stores too", () => {
     show();
     type("买草稿纸");

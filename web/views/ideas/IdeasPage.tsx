@@ -1,5 +1,11 @@
 import { useLayoutEffect, useRef, useState, type KeyboardEvent } from "react";
-import { formatRelativeTime, plannerActions, useData, type Idea } from "../../planner";
+import {
+  formatRelativeTime,
+  ideasNewestFirst,
+  plannerActions,
+  useData,
+  type Idea,
+} from "../../planner";
 import { EmptyState, PopupMenu } from "../../ui/atoms";
 import { copyText } from "../../ui/clipboard";
 import { icons } from "../../ui/icons";
@@ -97,7 +103,7 @@ export function IdeasPage() {
         </div>
       ) : (
         <div className="ideas">
-          {data.ideas.map((idea) => (
+          {ideasNewestFirst(data.ideas).map((idea) => (
             <IdeaCard key={idea.id} idea={idea} now={now} />
           ))}
         </div>

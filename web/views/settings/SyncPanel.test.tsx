@@ -42,7 +42,7 @@ vi.mock("../../sync/engine", () => ({
 let asked: ConfirmRequest[] = [];
 
 function show(status: Partial<SyncStatus>, connected: boolean) {
-  engine.status = { phase: "off", error: null, lastSync: null, ...status };
+  engine.status = { phase: "off", error: null, lastSync: null, futureStamps: 0, ...status };
   engine.connected = connected;
   const ui = {
     now: Date.now(),
@@ -127,6 +127,10 @@ describe("SyncPanel", () => {
     [{ phase: "failed", error: "x" }, "同步出错"],
     [{ phase: "idle" }, "已连接"],
     [{ phase: "idle", lastSync: Date.parse("2025-03-12T09:05:00+01:00") }, "已同步 09:05"],
+    [
+      { phase: "idle", lastSync: Date.parse("2025-03-12T09:05:00+01:00"), futureStamps: 3 },
+      "已同步 09:05 · 3 条记录的修改时间在未来，已按 GitHub 的时间计",
+    ],
   ])("the head's status for %o", (status, label) => {
     const { container } = show(status, status.phase !== "off");
     const head = container.querySelector(".sync-head")!;

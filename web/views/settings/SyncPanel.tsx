@@ -8,7 +8,7 @@ import {
   useSyncStatus,
 } from "../../sync/engine";
 import { getSyncStatus } from "../../sync/status";
-import { syncStatusLabel } from "../../sync/syncStatusLabel";
+import { futureStampsNote, syncStatusLabel } from "../../sync/syncStatusLabel";
 import { announce } from "../../ui/announce";
 import { copyText } from "../../ui/clipboard";
 import { useUIContext } from "../../ui/ui-context";
@@ -82,6 +82,7 @@ export function SyncPanel() {
         <span className={`sync-status is-${phase}`}>
           <span className="sync-dot" />
           {syncStatusLabel(phase, status.lastSync)}
+          {phase === "idle" && futureStampsNote(status.futureStamps)}
         </span>
       </div>
 
