@@ -82,8 +82,10 @@ describe("page services in the host", () => {
     );
     assert.equal(result.pieces.map((p) => p.text).join(""), eventPieces.join(""));
     assert.ok(result.pieces.length >= 2, `pieces: ${result.pieces.length}`);
+    // The target sends three pieces 150 ms apart. A busy page may read the first two together,
+    // so one gap of the target's is what shows the body was not held back until its end.
     const spread = result.pieces.at(-1).at - result.pieces[0].at;
-    assert.ok(spread >= 200, `the pieces came ${spread} ms apart, not as one`);
+    assert.ok(spread >= 120, `the pieces came ${spread} ms apart, not as one`);
     assert.equal(target.log.at(-1).headers.accept, "text/event-stream");
   });
 
