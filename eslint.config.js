@@ -23,7 +23,7 @@ export default tseslint.config(
   },
   {
     // Functions handed to page.evaluate run in the browser.
-    files: ["tests/e2e/**/*.{js,mjs}"],
+    files: ["tests/e2e/**/*.{js,mjs}", "bench/**/*.mjs"],
     languageOptions: { globals: { ...globals.node, ...globals.browser } },
   },
 );

@@ -1,6 +1,5 @@
-import { useCallback, useEffect, useMemo, useState } from "react";
+import { lazy, Suspense, useCallback, useEffect, useMemo, useState } from "react";
 import { AssistantPanel } from "./assistant/AssistantPanel";
-import { FocusSession } from "./focus/FocusSession";
 import { useSyncStatus } from "./sync/status";
 import { syncStatusLabel } from "./sync/syncStatusLabel";
 import { startAutoSync } from "./sync/engine";
@@ -25,6 +24,11 @@ export const appTabs = [
 export type AppTab = (typeof appTabs)[number]["id"];
 
 const clockIntervalMs = 15_000;
+
+// The focus overlay, with its map data, is fetched when a session is first started.
+const FocusSession = lazy(() =>
+  import("./focus/FocusSession").then((module) => ({ default: module.FocusSession })),
+);
 
 const rootClass = ["app", isMac ? "is-mac" : "is-win", inShell ? "is-shell" : null]
   .filter(Boolean)
@@ -154,7 +158,11 @@ export function App() {
           <TabPage tab={tab} />
         </main>
         {editor && <EditorSheet request={editor} onClose={closeEditor} />}
-        {focusId !== null && <FocusSession itemId={focusId} onClose={closeFocus} />}
+        {focusId !== null && (
+          <Suspense fallback={null}>
+            <FocusSession itemId={focusId} onClose={closeFocus} />
+          </Suspense>
+        )}
         {confirmRequest && <ConfirmDialog request={confirmRequest} onClose={closeConfirm} />}
         <AssistantPanel hidden={focusId !== null} />
       </div>

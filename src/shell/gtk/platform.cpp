@@ -3,6 +3,7 @@
 // into the test builds' shell only.
 #include "../bridge.hpp"
 #include "../runtime.hpp"
+#include "../window_state.hpp"
 #include "gobject.hpp"
 
 #include <gtk/gtk.h>
@@ -139,6 +140,9 @@ class GtkPlatform final : public Platform {
     static gboolean on_button(GtkWidget*, GdkEventButton* event, gpointer self);
     static void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer self);
     static void on_destroy(GtkWidget*, gpointer self);
+    static void on_window_activity(GtkWidget*, gpointer, gpointer self);
+    static gboolean on_window_state(GtkWidget*, GdkEventWindowState*, gpointer self);
+    void tell_page_activity(bool always);
     static gboolean on_view_close(WebKitWebView*, gpointer self);
     static void on_web_process_terminated(WebKitWebView* view, WebKitWebProcessTerminationReason,
                                           gpointer);
@@ -158,6 +162,8 @@ class GtkPlatform final : public Platform {
     WebKitWebView* view_ = nullptr;
     bool automation_ = false;
     bool software_gl_ = false;
+    bool iconified_ = false;
+    std::optional<bool> told_active_; // what the page was last told
     bool quitting_ = false;
     bool restarting_ = false;
     int exit_code_ = 0;
@@ -176,6 +182,12 @@ std::string GtkPlatform::init() {
     software_gl_ = software_gl_only();
     if (software_gl_)
         g_setenv("WEBKIT_DISABLE_COMPOSITING_MODE", "1", FALSE);
+    // The page is Chinese. Under another language fontconfig's default
+    // sans-serif has no Chinese glyphs, so the web process walks the page's
+    // whole font list again for every run of Chinese text: some 600 ms of the
+    // first layout. Set before GTK and WebKit start, so that the web process
+    // inherits it; a value the user set wins.
+    g_setenv("FC_LANG", "zh-cn", FALSE);
     if (!gtk_init_check(nullptr, nullptr))
         return "failed to initialize GTK: cannot open the display";
 
@@ -210,6 +222,11 @@ std::string GtkPlatform::init() {
     WebKitUserScript* script =
         webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
                                WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allow, nullptr);
+    webkit_user_content_manager_add_script(content_.get(), script);
+    webkit_user_script_unref(script);
+    const std::string state = window_state::document_start_script(software_gl_);
+    script = webkit_user_script_new(state.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                    WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allow, nullptr);
     webkit_user_content_manager_add_script(content_.get(), script);
     webkit_user_script_unref(script);
     const std::string handler(bridge::handler_name);
@@ -271,6 +288,10 @@ void GtkPlatform::create_window() {
     g_signal_connect(view_, "web-process-terminated",
                      G_CALLBACK(&GtkPlatform::on_web_process_terminated), this);
     g_signal_connect(window_, "destroy", G_CALLBACK(&GtkPlatform::on_destroy), this);
+    g_signal_connect(window_, "notify::is-active", G_CALLBACK(&GtkPlatform::on_window_activity),
+                     this);
+    g_signal_connect(window_, "window-state-event", G_CALLBACK(&GtkPlatform::on_window_state),
+                     this);
 
     gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(view_));
     gtk_widget_show_all(window_);
@@ -446,6 +467,10 @@ gboolean GtkPlatform::on_button(GtkWidget*, GdkEventButton* event, gpointer data
 }
 
 void GtkPlatform::on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer data) {
+    if (event == WEBKIT_LOAD_FINISHED) {
+        static_cast<GtkPlatform*>(data)->tell_page_activity(true); // a new document knows nothing
+        return;
+    }
     // The policy above cannot tell the window's own frame from the page's
     // frames, which may show the program's other schemes. The window itself
     // only ever shows the page: a document from elsewhere that it committed
@@ -466,6 +491,27 @@ void GtkPlatform::on_destroy(GtkWidget* widget, gpointer data) {
     self->window_ = nullptr;
     self->view_ = nullptr;
     self->quit(self->exit_code_);
+}
+
+void GtkPlatform::tell_page_activity(bool always) {
+    if (!window_)
+        return;
+    const bool active = gtk_window_is_active(GTK_WINDOW(window_)) && !iconified_;
+    if (!always && told_active_ == active)
+        return;
+    told_active_ = active;
+    eval_in_page(window_state::active_script(active));
+}
+
+void GtkPlatform::on_window_activity(GtkWidget*, gpointer, gpointer data) {
+    static_cast<GtkPlatform*>(data)->tell_page_activity(false);
+}
+
+gboolean GtkPlatform::on_window_state(GtkWidget*, GdkEventWindowState* event, gpointer data) {
+    auto* self = static_cast<GtkPlatform*>(data);
+    self->iconified_ = (event->new_window_state & GDK_WINDOW_STATE_ICONIFIED) != 0;
+    self->tell_page_activity(false);
+    return FALSE;
 }
 
 gboolean GtkPlatform::on_view_close(WebKitWebView*, gpointer data) {
