@@ -10,6 +10,7 @@ import { UIContext, useClock, type ConfirmRequest } from "./ui/ui-context";
 import { EditorSheet } from "./views/editor/EditorSheet";
 import type { EditorRequest } from "./views/editor/request";
 import { IdeasPage } from "./views/ideas/IdeasPage";
+import { StorageNotices } from "./views/notices/StorageNotices";
 import { TodayPage } from "./views/today/TodayPage";
 import { UpdateChip } from "./views/update/UpdateChip";
 import { startUpdateTimers } from "./views/update/updateState";
@@ -153,6 +154,7 @@ export function App() {
             </button>
           </div>
         </header>
+        <StorageNotices />
         {/* Keyed by tab: every switch mounts a fresh page, scrolled to the top. */}
         <main className="content" key={tab}>
           <TabPage tab={tab} />

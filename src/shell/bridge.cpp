@@ -33,7 +33,16 @@ std::string bridge_script(std::string_view invoke_key) {
   const handler = window.webkit && window.webkit.messageHandlers && window.webkit.messageHandlers.tavrel;
   if (!handler) return;
   const post = handler.postMessage.bind(handler);
+  const storeHandler = window.webkit.messageHandlers.tavrelStore;
+  const postStore = storeHandler ? storeHandler.postMessage.bind(storeHandler) : null;
   const key = "@KEY@";
+  const stored = (message) => {
+    if (!postStore) return Promise.reject(new Error("io: the host has no store"));
+    return postStore(message).then((reply) => {
+      const answer = JSON.parse(reply);
+      if (!answer.ok) throw new Error(answer.error);
+    });
+  };
   const channels = new Map();
   let nextChannel = 1;
   const host = Object.freeze({
@@ -49,6 +58,14 @@ std::string bridge_script(std::string_view invoke_key) {
         if (answer.ok) return answer.value;
         throw new Error(answer.error);
       });
+    },
+    // Stores a key's text (null removes it); resolves once it is on disk.
+    storeWrite(name, text) {
+      return stored({ key, op: "write", name: String(name), text: text === null ? null : String(text) });
+    },
+    // Notes that the keys of the old local storage have been moved in.
+    storeMoved() {
+      return stored({ key, op: "moved" });
     },
     channel(onMessage) {
       const id = nextChannel++;
@@ -74,6 +91,14 @@ std::string bridge_script(std::string_view invoke_key) {
 })();
 )JS";
     script.replace(script.find("@KEY@"), 5, invoke_key);
+    return script;
+}
+
+std::string store_snapshot_script(std::string_view snapshot_json) {
+    std::string script = "(() => {\n  if (window.top !== window) return;\n"
+                         "  Object.defineProperty(window, \"__TAVREL_STORE__\", { value: ";
+    script += snapshot_json;
+    script += ", configurable: true });\n})();\n";
     return script;
 }
 
@@ -129,6 +154,10 @@ std::string encode_ordered_reply(std::string_view value_json) {
 std::string channel_script(std::uint64_t channel_id, const Json& message) {
     return "window.__TAVREL_HOST__ && window.__TAVREL_HOST__.deliver(" +
            std::to_string(channel_id) + ", " + dump(message) + ");";
+}
+
+bool key_matches(std::string_view expected, std::string_view given) {
+    return !expected.empty() && same_key(expected, given);
 }
 
 std::string not_found(std::string_view command) {

@@ -13,9 +13,16 @@ namespace tavrel::shell::bridge {
 
 // Name of the script message handler the bridge posts to.
 inline constexpr std::string_view handler_name = "tavrel";
+// Name of the handler that takes the page's stored keys; its messages are
+// objects, so a large text crosses without a second JSON encoding.
+inline constexpr std::string_view store_handler_name = "tavrelStore";
 // The page's own origin; it keys the page's local storage, so it never changes.
 inline constexpr std::string_view page_scheme = "tavrel";
 inline constexpr std::string_view page_origin = "tavrel://localhost";
+
+// The script that defines window.__TAVREL_STORE__ in the page's own top frame:
+// the snapshot of every stored key, read by the page's storage at start.
+std::string store_snapshot_script(std::string_view snapshot_json);
 
 // 32 random bytes as 64 hexadecimal digits.
 std::string make_invoke_key();
@@ -52,5 +59,8 @@ std::variant<Route, std::string> route(const Grant& grant, std::string_view wind
                                        std::string_view expected_key, const Message& message);
 
 std::string not_found(std::string_view command);
+
+// Compares a presented key with the process's, in constant time.
+bool key_matches(std::string_view expected, std::string_view given);
 
 } // namespace tavrel::shell::bridge

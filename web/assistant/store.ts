@@ -1,6 +1,7 @@
 // The assistant store: gateway settings, the conversation and the link state, one value for the
 // page, with the actions the panel calls. The gateway token lives in protected storage only.
 import { useSyncExternalStore } from "react";
+import { keyStorage, storageKeys } from "../planner";
 import { deleteSecret, getSecret, secretNames, setSecret } from "../shell/secrets";
 import { isSyncConnected, syncNow } from "../sync/engine";
 import {
@@ -36,7 +37,7 @@ export interface AssistantState {
   agents: string[];
 }
 
-export const assistantKey = "tavrel.assistant";
+export const assistantKey = storageKeys.assistant;
 export const storedMessageLimit = 60;
 /** A good check or reply this recent spares the next send its own check. */
 export const freshLinkMs = 45_000;
@@ -52,19 +53,11 @@ export function newConversationId(): string {
 }
 
 function readStorage(): string | null {
-  try {
-    return globalThis.localStorage?.getItem(assistantKey) ?? null;
-  } catch {
-    return null;
-  }
+  return keyStorage.read(assistantKey);
 }
 
 function writeStorage(text: string): void {
-  try {
-    globalThis.localStorage?.setItem(assistantKey, text);
-  } catch {
-    // Storage full or unavailable: this change is simply not kept.
-  }
+  keyStorage.write(assistantKey, text);
 }
 
 function readMessage(value: unknown): ChatMessage | null {

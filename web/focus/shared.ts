@@ -1,6 +1,7 @@
 // Small pieces shared by the focus overlay, its scenes and its keepsakes.
 
 import type { CSSProperties } from "react";
+import { keyStorage, storageKeys } from "../planner";
 import type { Flight } from "./flight";
 
 export type FocusModeId = "flight" | "launch";
@@ -25,7 +26,7 @@ export const focusModes: readonly FocusMode[] = [
 /** Inline style with the custom properties the focus sheet reads. */
 export type StyleVars = CSSProperties & Record<`--${string}`, string | number>;
 
-export const focusModeKey = "tavrel.focusMode";
+export const focusModeKey = storageKeys.focusMode;
 export const defaultTint = "#7D7BFF";
 
 /** What the picker, the scenes and the keepsakes are drawn from. */
@@ -55,21 +56,12 @@ export type FocusClock = {
 };
 
 export function loadFocusMode(): FocusModeId {
-  let stored: string | null = null;
-  try {
-    stored = localStorage.getItem(focusModeKey);
-  } catch {
-    // An unreadable store counts as nothing stored.
-  }
+  const stored = keyStorage.read(focusModeKey);
   return focusModes.find((m) => m.id === stored)?.id ?? "flight";
 }
 
 export function saveFocusMode(id: FocusModeId): void {
-  try {
-    localStorage.setItem(focusModeKey, id);
-  } catch {
-    // Remembering the mode is a convenience; a full or blocked store is fine.
-  }
+  keyStorage.write(focusModeKey, id);
 }
 
 export function focusModeById(id: FocusModeId): FocusMode {

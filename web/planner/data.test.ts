@@ -193,6 +193,66 @@ describe("loadData", () => {
     });
   });
 
+  const slotRow = { id: "s", termId: "t", subjectId: null, title: "", location: "" };
+  it.each([
+    ["a list element that is no record", "items", [null, 3, "x", []], []],
+    ["a record without an id", "ideas", [{ text: "想法", createdAt: 1 }], []],
+    [
+      "an idea whose text is an object",
+      "ideas",
+      [{ id: "i", text: { a: 1 }, createdAt: 9 }],
+      [{ id: "i", text: "", createdAt: 9 }],
+    ],
+    [
+      "an item with an unknown kind and a text start",
+      "items",
+      [{ id: "x", title: "读书", note: "", start: "8", duration: 30, kind: "??", done: 0 }],
+      [
+        {
+          id: "x",
+          title: "读书",
+          note: "",
+          start: 0,
+          duration: 30,
+          kind: "focus",
+          done: false,
+          subjectId: null,
+        },
+      ],
+    ],
+    [
+      "a row whose weekday is a text",
+      "slots",
+      [{ ...slotRow, weekday: "a", start: 480, end: 575 }],
+      [],
+    ],
+    ["a row on weekday 8", "slots", [{ ...slotRow, weekday: 8, start: 480, end: 575 }], []],
+    [
+      "a row with a fraction of a minute",
+      "slots",
+      [{ ...slotRow, weekday: 1, start: 480.5, end: 575 }],
+      [],
+    ],
+    ["a row without an end", "slots", [{ ...slotRow, weekday: 1, start: 480 }], []],
+    [
+      "a sound row",
+      "slots",
+      [{ ...slotRow, weekday: 7, start: 1380, end: 1500 }],
+      [{ ...slotRow, weekday: 7, start: 1380, end: 1500 }],
+    ],
+  ])("repairs or drops %s", (_what, list, stored, loaded) => {
+    store(JSON.stringify({ ...emptyData(), [list]: stored }));
+    const outcome = loadData();
+    expect(outcome.kind === "document" && outcome.data[list as "items"]).toEqual(loaded);
+  });
+
+  it("keeps sound records as they are, one by one", () => {
+    const data = sampleData(at(2025, 3, 4, 12));
+    store(JSON.stringify({ ...data, ideas: [...data.ideas, null] }));
+    const outcome = loadData();
+    expect(outcome.kind === "document" && outcome.data).toEqual(data);
+  });
+
   it.each([
     [{ goal: 300 }, { goal: 300, bedtime: 1410, wake: 450 }],
     [

@@ -1,4 +1,6 @@
 // The planner document, its records, fixed tables, sample set, loader and shared selectors.
+import { recordNormalizers, type RecordNormalizers } from "./records";
+import { keyStorage, storageKeys } from "./storage";
 import { addDays, atMinuteOfDay, minuteMs, startOfDay } from "./time";
 
 export type SubjectKind = "course" | "hobby";
@@ -100,7 +102,7 @@ export type LoadOutcome =
   | { kind: "absent" }
   | { kind: "unreadable"; text: string };
 
-export const plannerStorageKey = "tavrel.data.v1";
+export const plannerStorageKey = storageKeys.data;
 
 export const subjectPalette: readonly string[] = [
   "#5E5CE6",
@@ -311,37 +313,88 @@ export function sampleData(now: number = Date.now(), base: PlannerData = emptyDa
   return data;
 }
 
-const listMembers = [
-  "subjects",
-  "items",
-  "sessions",
-  "quizzes",
-  "ideas",
-  "terms",
-  "slots",
-] as const satisfies readonly (keyof PlannerData)[];
+const listMembers = {
+  subjects: "subject",
+  items: "item",
+  sessions: "session",
+  quizzes: "quiz",
+  ideas: "idea",
+  terms: "term",
+  slots: "slot",
+} as const satisfies Partial<Record<keyof PlannerData, keyof RecordNormalizers>>;
 
-const settingMembers = ["goal", "bedtime", "wake"] as const satisfies readonly (keyof Settings)[];
+/** The largest time of a timetable row that the loader keeps: a week in minutes. */
+const slotMinuteLimit = 7 * 1440;
 
-function readStored(key: string): string | null {
-  try {
-    return globalThis.localStorage?.getItem(key) ?? null;
-  } catch {
-    return null;
+function wholeIn(value: unknown, low: number, high: number): boolean {
+  return Number.isInteger(value) && (value as number) >= low && (value as number) <= high;
+}
+
+/** Whether each member has the type (and, for a kind, a value) that the record's rules give it. */
+function fitsRules(record: Record<string, unknown>, normal: Record<string, unknown>): boolean {
+  for (const [name, value] of Object.entries(normal)) {
+    const stored = record[name];
+    if (name === "subjectId" || name === "itemId") {
+      if (stored !== null && typeof stored !== "string") return false;
+    } else if (name === "kind") {
+      if (stored !== value) return false;
+    } else if (typeof value === "number") {
+      if (typeof stored !== "number" || !Number.isFinite(stored)) return false;
+    } else if (typeof stored !== typeof value) {
+      return false;
+    }
   }
+  return true;
 }
 
 /**
+ * One stored record as the views can read it: the record itself when its members fit, else a
+ * copy that takes the defaults for members of the wrong type; null (dropped) for something
+ * that is not a record with an id, and for a timetable row whose weekday or times are not
+ * whole numbers in range.
+ */
+function repairRecord(kind: keyof RecordNormalizers, value: unknown): unknown {
+  if (value === null || typeof value !== "object" || Array.isArray(value)) return null;
+  const record = value as Record<string, unknown>;
+  if (typeof record.id !== "string" || record.id === "") return null;
+  if (kind === "slot") {
+    const timesFit =
+      wholeIn(record.weekday, 1, 7) &&
+      wholeIn(record.start, 0, slotMinuteLimit) &&
+      wholeIn(record.end, 0, slotMinuteLimit);
+    if (!timesFit) return null;
+  }
+  const normal = recordNormalizers[kind](record) as unknown as Record<string, unknown>;
+  return fitsRules(record, normal) ? record : { id: record.id, ...normal };
+}
+
+function repairList(kind: keyof RecordNormalizers, list: unknown[]): unknown[] {
+  let repaired: unknown[] | null = null;
+  list.forEach((value, index) => {
+    const record = repairRecord(kind, value);
+    const kept = record !== null && record === value;
+    if (kept && repaired === null) return;
+    repaired ??= list.slice(0, index);
+    if (record !== null) repaired.push(record);
+  });
+  return repaired ?? list;
+}
+
+const settingMembers = ["goal", "bedtime", "wake"] as const satisfies readonly (keyof Settings)[];
+
+/**
  * Turns a parsed version-1 object into a document every view can read: a missing (or null)
- * list becomes [], a missing setting its default. A list member holding something other than
- * a list makes the whole text unreadable, so that it is kept aside rather than overwritten.
+ * list becomes [], a missing setting its default, a damaged record is repaired or dropped
+ * (see repairRecord). A list member holding something other than a list makes the whole text
+ * unreadable, so that it is kept aside rather than overwritten.
  */
 function repairDocument(raw: Record<string, unknown>): PlannerData | null {
   const doc: Record<string, unknown> = { ...raw };
-  for (const key of listMembers) {
+  for (const [key, kind] of Object.entries(listMembers)) {
     const value = doc[key];
     if (value === undefined || value === null) doc[key] = [];
     else if (!Array.isArray(value)) return null;
+    else doc[key] = repairList(kind, value);
   }
   const stored = doc.settings;
   const settings: Record<string, unknown> =
@@ -371,7 +424,7 @@ export function parseStoredDocument(text: string): PlannerData | null {
 }
 
 export function loadData(): LoadOutcome {
-  const text = readStored(plannerStorageKey);
+  const text = keyStorage.read(plannerStorageKey);
   if (text === null || text === "") return { kind: "absent" };
   const data = parseStoredDocument(text);
   return data ? { kind: "document", data } : { kind: "unreadable", text };

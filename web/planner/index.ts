@@ -2,4 +2,6 @@
 export * from "./time";
 export * from "./data";
 export * from "./lessons";
+export * from "./records";
 export * from "./store";
+export * from "./storage";

@@ -166,6 +166,17 @@ describe("generateLessons", () => {
     expect(generateLessons(data).size).toBe(0);
   });
 
+  it.each([
+    ["a text weekday", { weekday: "a" }],
+    ["weekday 0", { weekday: 0 }],
+    ["weekday 2.5", { weekday: 2.5 }],
+    ["a missing start", { start: undefined }],
+    ["an end that is no number", { end: null }],
+  ])("skips a row with %s instead of looping", (_what, over) => {
+    const data = doc([term()], [slot({ id: "bad", ...(over as Partial<Slot>) }), slot()]);
+    expect(days(data)).toEqual(["20250901", "20250908"]);
+  });
+
   it("keeps the first place of a repeated id and the last fields", () => {
     const data = doc(
       [term()],

@@ -60,6 +60,9 @@ export function generateLessons(data: PlannerData): Map<string, GeneratedLesson>
   for (const slot of data.slots) {
     const term = terms.get(slot.termId);
     if (!term) continue;
+    // A weekday or time that is not a number would never reach the term's end.
+    if (!Number.isInteger(slot.weekday) || slot.weekday < 1 || slot.weekday > 7) continue;
+    if (!Number.isFinite(slot.start) || !Number.isFinite(slot.end)) continue;
     const first = parseDate(term.startDate);
     const last = parseDate(term.endDate);
     if (first === null || last === null) continue;

@@ -74,6 +74,25 @@ describe("start of the page", () => {
     expect(() => getData().ideas.map((i) => i.text)).not.toThrow();
   });
 
+  it("says once where an unreadable text was set aside", async () => {
+    const { getSetAsideKey, dismissSetAside } = await startStore({ [key]: "{broken" });
+    expect(getSetAsideKey()).toBe(sideKey);
+    dismissSetAside();
+    expect(getSetAsideKey()).toBeNull();
+    const again = await startStore();
+    expect(again.getSetAsideKey()).toBeNull();
+  });
+
+  it("serialises a document exactly as JSON.stringify does, also after changes", async () => {
+    const { getData, plannerActions, serializeDocument } = await startStore();
+    const odd = { ...getData(), extra: undefined, note: '引号"与\n换行' } as unknown as PlannerData;
+    expect(serializeDocument(odd)).toBe(JSON.stringify(odd));
+    plannerActions.addIdea("新的");
+    plannerActions.toggleDone(getData().items[1].id);
+    expect(serializeDocument(getData())).toBe(JSON.stringify(getData()));
+    expect(localStorage.getItem(key)).toBe(JSON.stringify(getData()));
+  });
+
   it("keeps an unreadable text aside, starts on the sample set and drops the merge base", async () => {
     const text = '{"version":2,"items":[1,2,3]}';
     const { getData, plannerActions } = await startStore({

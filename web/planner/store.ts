@@ -1,4 +1,4 @@
-// The page's one planner document: kept in memory, written whole to local storage on every
+// The page's one planner document: kept in memory, written whole to its storage on every
 // commit, and announced synchronously to every listener.
 import { useSyncExternalStore } from "react";
 import {
@@ -17,11 +17,11 @@ import {
   type Term,
 } from "./data";
 import { reconcileLessons } from "./lessons";
+import { keyStorage, storageKeys } from "./storage";
 import { addDays, minuteMs } from "./time";
 
 /** Where an unreadable stored document is kept; the page never removes it. */
-export const unreadableStorageKey = `${plannerStorageKey}.unreadable`;
-const syncBaseKey = "tavrel.sync.base";
+export const unreadableStorageKey = storageKeys.dataUnreadable;
 
 type Listener = () => void;
 
@@ -31,56 +31,97 @@ let current: PlannerData;
 // kept in memory only, so the text under the main key is never overwritten.
 let unsavedUnreadable: string | null = null;
 
-function storage(): Storage | null {
-  try {
-    return globalThis.localStorage ?? null;
-  } catch {
-    return null;
+// The side key chosen for the unreadable text, kept while its copy has not landed.
+let asideKey: string | null = null;
+
+/** Copies the text to the side key (or a time-stamped one beside it): the key, once it is safe. */
+function keepUnreadable(text: string): string | null {
+  if (asideKey === null) {
+    const held = keyStorage.read(unreadableStorageKey);
+    asideKey =
+      held === null || held === text
+        ? unreadableStorageKey
+        : `${unreadableStorageKey}.${Date.now()}`;
   }
+  if (keyStorage.read(asideKey) !== text || !keyStorage.isStored(asideKey)) {
+    keyStorage.write(asideKey, text);
+  }
+  // Inside the host the copy lands before any later write, the document's included.
+  return keyStorage.isStored(asideKey) ? asideKey : null;
 }
 
-/** Copies the text to the side key (or a time-stamped one beside it); true once it is safe. */
-function keepUnreadable(text: string): boolean {
-  const store = storage();
-  if (!store) return false;
-  try {
-    const held = store.getItem(unreadableStorageKey);
-    if (held === text) return true;
-    const key = held === null ? unreadableStorageKey : `${unreadableStorageKey}.${Date.now()}`;
-    store.setItem(key, text);
-    return store.getItem(key) === text;
-  } catch {
-    return false;
+// The text of each record, by identity: a commit shares unchanged records with the document
+// before it, so only the changed ones are serialised again.
+const recordTexts = new WeakMap<object, string>();
+
+function elementText(value: unknown): string {
+  if (value === null || typeof value !== "object") return JSON.stringify(value) ?? "null";
+  let text = recordTexts.get(value);
+  if (text === undefined) {
+    text = JSON.stringify(value) ?? "null";
+    recordTexts.set(value, text);
   }
+  return text;
 }
 
-/** Whether the last commit reached local storage. */
-let documentStored = true;
+/** Exactly JSON.stringify(data), built from the cached texts of its list records. */
+export function serializeDocument(data: PlannerData): string {
+  const members: string[] = [];
+  for (const [name, value] of Object.entries(data)) {
+    const text = Array.isArray(value)
+      ? `[${value.map(elementText).join(",")}]`
+      : (JSON.stringify(value) as string | undefined);
+    if (text !== undefined) members.push(`${JSON.stringify(name)}:${text}`);
+  }
+  return `{${members.join(",")}}`;
+}
 
-function writeDocument(data: PlannerData): boolean {
+function writeDocument(data: PlannerData): void {
   if (unsavedUnreadable !== null) {
-    if (!keepUnreadable(unsavedUnreadable)) return false;
+    const key = keepUnreadable(unsavedUnreadable);
+    if (key === null) return;
     unsavedUnreadable = null;
+    setAsideKey = key;
   }
-  const store = storage();
-  if (!store) return false;
-  try {
-    store.setItem(plannerStorageKey, JSON.stringify(data));
-    return true;
-  } catch {
-    // Storage full: the document stays current in memory and the next commit retries.
-    return false;
-  }
+  keyStorage.write(plannerStorageKey, serializeDocument(data));
 }
 
-/** Whether the current document is in local storage (false after a failed write). */
+/**
+ * Whether the current document is stored: false while an unreadable text waits to be set aside
+ * or a write of the document failed and has not been redone. Inside the host a write still on
+ * its way counts as stored: the host lands writes in order, so nothing written later (a sync
+ * base) reaches the disk before it.
+ */
 export function isDataStored(): boolean {
-  return documentStored;
+  return unsavedUnreadable === null && keyStorage.isStored(plannerStorageKey);
+}
+
+// Where an unreadable document was set aside at this start, until the user has read the notice.
+let setAsideKey: string | null = null;
+const setAsideListeners = new Set<Listener>();
+
+/** The key that holds the unreadable document set aside at this start, or null. */
+export function getSetAsideKey(): string | null {
+  return setAsideKey;
+}
+
+export function dismissSetAside(): void {
+  setAsideKey = null;
+  for (const listener of [...setAsideListeners]) listener();
+}
+
+export function useSetAsideKey(): string | null {
+  return useSyncExternalStore((listener) => {
+    setAsideListeners.add(listener);
+    return () => {
+      setAsideListeners.delete(listener);
+    };
+  }, getSetAsideKey);
 }
 
 function commitData(data: PlannerData): void {
   current = data;
-  documentStored = writeDocument(data);
+  writeDocument(data);
   let failure: { error: unknown } | null = null;
   for (const listener of [...listeners]) {
     // One that unsubscribed during this round is not called any more.
@@ -105,11 +146,7 @@ function start(): void {
     unsavedUnreadable = outcome.text;
     // The old merge base describes records the page no longer holds; without it the next sync
     // asks the first-sync question instead of deleting every remote record.
-    try {
-      storage()?.removeItem(syncBaseKey);
-    } catch {
-      // Nothing stored, nothing to remove.
-    }
+    keyStorage.write(storageKeys.syncBase, null);
   }
   commitData(sampleData(Date.now(), emptyData()));
 }

@@ -1,7 +1,7 @@
 // The gist sync engine: runs that read the gist file, merge it with the planner document, put
 // the merge in place and write it back; connecting, the first-sync question, disconnecting,
 // and the automatic triggers.
-import { getData, isDataStored, replaceData, subscribeData } from "../planner";
+import { getData, isDataStored, keyStorage, replaceData, subscribeData } from "../planner";
 import {
   buildSyncDoc,
   hasContent,
@@ -20,7 +20,7 @@ import {
   writeSyncFile,
 } from "./github";
 import { getSyncStatus, isSyncConnected, setSyncStatus } from "./status";
-import { storedGistId, syncKeys, syncStorage } from "./storage";
+import { storedGistId, syncKeys } from "./storage";
 import { forgetToken, heldToken, holdToken, tokenReady } from "./token";
 
 export { isSyncConnected, setSyncStatus, useSyncStatus } from "./status";
@@ -67,7 +67,7 @@ function messageOf(error: unknown): string {
 }
 
 function readBase(): SyncDoc | null {
-  const text = syncStorage.read(syncKeys.base);
+  const text = keyStorage.read(syncKeys.base);
   if (!text) return null;
   try {
     return parseSyncDoc(text);
@@ -94,7 +94,7 @@ function storeBase(text: string): void {
     }
     if (!isDataStored()) throw new SyncError(localSaveFailedText);
   }
-  syncStorage.write(syncKeys.base, text);
+  keyStorage.write(syncKeys.base, text);
 }
 
 function applySyncDoc(doc: SyncDoc): void {
@@ -110,7 +110,7 @@ function markSynced(ctx: RunContext, text: string): void {
   ensureCurrent(ctx);
   storeBase(text);
   const now = Date.now();
-  syncStorage.write(syncKeys.last, String(now));
+  keyStorage.write(syncKeys.last, String(now));
   setSyncStatus({ phase: "idle", error: null, lastSync: now });
 }
 
@@ -204,8 +204,8 @@ export async function connectSync(text: string): Promise<void> {
     await holdToken(token);
     ensureCurrent(ctx);
     if (found) {
-      syncStorage.write(syncKeys.gist, found);
-      syncStorage.write(syncKeys.base, null);
+      keyStorage.write(syncKeys.gist, found);
+      keyStorage.write(syncKeys.base, null);
       ctx.gistId = found;
       setSyncStatus({ phase: "idle", error: null });
       // With no base, this run asks the first-sync question when the gist has content.
@@ -215,12 +215,12 @@ export async function connectSync(text: string): Promise<void> {
     const text = serializeSyncDoc(buildSyncDoc(getData(), null));
     const id = await createSyncGist(token, text);
     ensureCurrent(ctx);
-    syncStorage.write(syncKeys.gist, id);
+    keyStorage.write(syncKeys.gist, id);
     ctx.gistId = id;
     markSynced(ctx, text);
   } catch (error) {
     if (error === stale || ctx.generation !== generation) return;
-    syncStorage.write(syncKeys.gist, null);
+    keyStorage.write(syncKeys.gist, null);
     setSyncStatus({ phase: "failed", error: messageOf(error) });
     await forgetToken();
   } finally {
@@ -265,8 +265,8 @@ export async function disconnectSync(): Promise<void> {
   syncRunning = null;
   syncAgain = false;
   pendingRemote = null;
-  syncStorage.write(syncKeys.gist, null);
-  syncStorage.write(syncKeys.base, null);
+  keyStorage.write(syncKeys.gist, null);
+  keyStorage.write(syncKeys.base, null);
   setSyncStatus({ phase: "off", error: null });
   await forgetToken();
 }

@@ -1,6 +1,7 @@
 // The sync status store: one value for the page, replaced whole, read by views through a hook.
 import { useSyncExternalStore } from "react";
-import { storedGistId, syncKeys, syncStorage } from "./storage";
+import { keyStorage } from "../planner";
+import { storedGistId, syncKeys } from "./storage";
 import { heldToken, tokenReady } from "./token";
 
 export type SyncPhase = "off" | "idle" | "syncing" | "needsChoice" | "failed";
@@ -21,7 +22,7 @@ export function isSyncConnected(): boolean {
 }
 
 function storedLastSync(): number | null {
-  const text = syncStorage.read(syncKeys.last);
+  const text = keyStorage.read(syncKeys.last);
   const value = text === null ? NaN : Number(text);
   return Number.isFinite(value) && value !== 0 ? value : null;
 }

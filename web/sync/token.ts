@@ -1,7 +1,8 @@
 // The GitHub token: kept in the system's protected storage, held in memory so that the
 // connection test can be synchronous. It is never written to local storage, shown or logged.
 import { deleteSecret, getSecret, secretNames, setSecret } from "../shell/secrets";
-import { syncKeys, syncStorage } from "./storage";
+import { keyStorage } from "../planner";
+import { syncKeys } from "./storage";
 
 let held: string | null = null;
 // Set once connect or disconnect has decided, so that a slow first read cannot undo them.
@@ -12,12 +13,12 @@ let change = 0;
 async function load(): Promise<void> {
   // Older versions kept the token in clear text: move it once, and delete the clear text
   // only after protected storage has taken it.
-  const legacy = syncStorage.read(syncKeys.legacyToken)?.trim();
+  const legacy = keyStorage.read(syncKeys.legacyToken)?.trim();
   if (legacy) {
     if (!decided) held = legacy;
     try {
       await setSecret(secretNames.githubToken, legacy);
-      syncStorage.write(syncKeys.legacyToken, null);
+      keyStorage.write(syncKeys.legacyToken, null);
     } catch {
       // Kept where it was; the move is tried again at the next start.
     }

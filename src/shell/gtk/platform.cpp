@@ -2,6 +2,7 @@
 // URI schemes, dragging, the event loop. Compiled with TAVREL_AUTOMATION=1
 // into the test builds' shell only.
 #include "../bridge.hpp"
+#include "../page_store.hpp"
 #include "../runtime.hpp"
 #include "../window_state.hpp"
 #include "gobject.hpp"
@@ -9,6 +10,8 @@
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -16,6 +19,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <sstream>
 #include <string_view>
@@ -107,6 +111,8 @@ class GtkPlatform final : public Platform {
           program_(std::filesystem::read_symlink("/proc/self/exe", program_error_)) {}
 
     std::string init();
+    // One copy per user: an error text, or exits when another copy runs.
+    std::string claim_single_instance();
 
     void run_on_main(std::function<void()> work) override {
         // The idle source owns the work until drop_posted.
@@ -130,11 +136,17 @@ class GtkPlatform final : public Platform {
   private:
     void create_window();
     void close_window();
+    std::string open_page_store();
+    void refresh_store_snapshot();
+    void release_single_instance();
     bool navigation_allowed(std::string_view uri) const;
 
     static void on_scheme(WebKitURISchemeRequest* request, gpointer self);
     static gboolean on_message(WebKitUserContentManager*, JSCValue* value,
                                WebKitScriptMessageReply* reply, gpointer self);
+    static gboolean on_store_message(WebKitUserContentManager*, JSCValue* value,
+                                     WebKitScriptMessageReply* reply, gpointer self);
+    static void on_activate(GApplication*, gpointer self);
     static gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
                                      WebKitPolicyDecisionType type, gpointer self);
     static gboolean on_button(GtkWidget*, GdkEventButton* event, gpointer self);
@@ -158,7 +170,12 @@ class GtkPlatform final : public Platform {
     std::filesystem::path program_;
     Object<WebKitWebContext> context_;
     Object<WebKitUserContentManager> content_;
-    GtkWidget* window_ = nullptr; // owned by GTK's toplevel list until destroyed
+    std::unique_ptr<PageStore> store_;
+    WebKitUserScript* snapshot_ = nullptr; // the store's keys as the next page load sees them
+    bool snapshot_stale_ = true;
+    GtkApplication* instance_ = nullptr; // holds the application id on the session bus
+    int lock_fd_ = -1;                   // the data folder's lock, held for the process's life
+    GtkWidget* window_ = nullptr;        // owned by GTK's toplevel list until destroyed
     WebKitWebView* view_ = nullptr;
     bool automation_ = false;
     bool software_gl_ = false;
@@ -190,6 +207,8 @@ std::string GtkPlatform::init() {
     g_setenv("FC_LANG", "zh-cn", FALSE);
     if (!gtk_init_check(nullptr, nullptr))
         return "failed to initialize GTK: cannot open the display";
+    if (auto error = claim_single_instance(); !error.empty())
+        return error;
 
     std::error_code ec;
     const auto data = app_.app_data_dir();
@@ -234,6 +253,8 @@ std::string GtkPlatform::init() {
                      G_CALLBACK(&GtkPlatform::on_message), this);
     webkit_user_content_manager_register_script_message_handler_with_reply(
         content_.get(), handler.c_str(), nullptr);
+    if (auto error = open_page_store(); !error.empty())
+        return error;
 
 #if TAVREL_AUTOMATION
     automation_ = app_.options().automation;
@@ -313,6 +334,8 @@ void GtkPlatform::run(std::function<void()> on_ready) {
         on_ready();
 
     gtk_main();
+    if (store_)
+        store_->flush(); // every change the page made is on disk before the process ends
 
     // Let the web view's processes settle so that storage is written out.
     auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(300);
@@ -327,6 +350,7 @@ void GtkPlatform::run(std::function<void()> on_ready) {
         for (auto& arg : arguments_)
             argv.push_back(arg.data());
         argv.push_back(nullptr);
+        release_single_instance(); // the new image claims the id and the lock again
         execv(program_.empty() ? "/proc/self/exe" : program_.c_str(), argv.data());
         std::fprintf(stderr, "restart failed: %s\n", g_strerror(errno));
         _exit(1);
@@ -449,6 +473,9 @@ gboolean GtkPlatform::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* dec
         WEBKIT_NAVIGATION_POLICY_DECISION(decision));
     const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
     if (uri && self->navigation_allowed(uri)) {
+        // The page's document about to load must see the keys as they are now.
+        if (std::string_view(uri).starts_with(std::string(bridge::page_origin) + "/"))
+            self->refresh_store_snapshot();
         webkit_policy_decision_use(decision);
     } else {
         webkit_policy_decision_ignore(decision);
@@ -524,6 +551,145 @@ void GtkPlatform::on_web_process_terminated(WebKitWebView* view,
     // A crashed page would leave an empty window; bring the planner back.
     if (reason != WEBKIT_WEB_PROCESS_TERMINATED_BY_API)
         webkit_web_view_reload(view);
+}
+
+// ---- one copy per user ------------------------------------------------------------
+
+std::string GtkPlatform::claim_single_instance() {
+    std::string id = app_.context().config.identifier;
+    // Test builds run many copies side by side, each on its own data folder.
+    if (const auto& dir = app_.options().data_dir) {
+        char hash[17];
+        std::snprintf(hash, sizeof hash, "%016zx", std::hash<std::string>{}(dir->string()));
+        id += ".test_";
+        id += hash;
+    }
+    if (g_application_id_is_valid(id.c_str())) {
+        instance_ = gtk_application_new(id.c_str(), G_APPLICATION_DEFAULT_FLAGS);
+        g_signal_connect(instance_, "activate", G_CALLBACK(&GtkPlatform::on_activate), this);
+        GError* error = nullptr;
+        // Without a session bus this succeeds as the only copy; the lock below decides.
+        if (!g_application_register(G_APPLICATION(instance_), nullptr, &error)) {
+            std::fprintf(stderr, "Tavrel: cannot claim %s on the session bus: %s\n", id.c_str(),
+                         error ? error->message : "unknown error");
+            g_clear_error(&error);
+        } else if (g_application_get_is_remote(G_APPLICATION(instance_))) {
+            g_application_activate(G_APPLICATION(instance_));
+            if (GDBusConnection* bus = g_application_get_dbus_connection(G_APPLICATION(instance_)))
+                g_dbus_connection_flush_sync(bus, nullptr, nullptr);
+            std::fprintf(stderr,
+                         "Tavrel is already running; its window was brought to the front.\n");
+            std::fflush(stderr);
+            _exit(0);
+        }
+    }
+    std::error_code ec;
+    const auto data = app_.app_data_dir();
+    std::filesystem::create_directories(data, ec);
+    if (ec)
+        return "cannot create the data folder " + data.string() + ": " + ec.message();
+    lock_fd_ = ::open((data / ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (lock_fd_ >= 0 && ::flock(lock_fd_, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK) {
+        std::fprintf(stderr, "Tavrel is already running on %s.\n", data.c_str());
+        std::fflush(stderr);
+        _exit(0);
+    }
+    return {};
+}
+
+void GtkPlatform::release_single_instance() {
+    // Finalising the application gives its name back on the bus at once.
+    if (instance_)
+        g_object_unref(std::exchange(instance_, nullptr));
+    if (lock_fd_ >= 0)
+        ::close(std::exchange(lock_fd_, -1));
+}
+
+void GtkPlatform::on_activate(GApplication*, gpointer data) {
+    auto* self = static_cast<GtkPlatform*>(data);
+    if (self->window_)
+        gtk_window_present(GTK_WINDOW(self->window_));
+}
+
+// ---- the page's stored keys ---------------------------------------------------------
+
+std::string GtkPlatform::open_page_store() {
+    if (auto error = PageStore::open(app_.app_data_dir() / "store", store_))
+        return *error;
+    const std::string handler(bridge::store_handler_name);
+    g_signal_connect(content_.get(), ("script-message-with-reply-received::" + handler).c_str(),
+                     G_CALLBACK(&GtkPlatform::on_store_message), this);
+    webkit_user_content_manager_register_script_message_handler_with_reply(
+        content_.get(), handler.c_str(), nullptr);
+    return {};
+}
+
+void GtkPlatform::refresh_store_snapshot() {
+    if (!store_ || !snapshot_stale_)
+        return;
+    if (snapshot_)
+        webkit_user_content_manager_remove_script(content_.get(), snapshot_);
+    if (snapshot_)
+        webkit_user_script_unref(snapshot_);
+    const std::string source = bridge::store_snapshot_script(store_->snapshot_json());
+    const std::string origin_pattern = std::string(bridge::page_origin) + "/*";
+    const char* allow[] = {origin_pattern.c_str(), nullptr};
+    snapshot_ = webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                       WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allow, nullptr);
+    webkit_user_content_manager_add_script(content_.get(), snapshot_);
+    snapshot_stale_ = false;
+}
+
+namespace {
+std::optional<std::string> string_member(JSCValue* object, const char* name) {
+    auto member = Object<JSCValue>::adopt(jsc_value_object_get_property(object, name));
+    if (!member || !jsc_value_is_string(member.get()))
+        return std::nullopt;
+    char* text = jsc_value_to_string(member.get());
+    std::string out = text ? text : "";
+    g_free(text);
+    return out;
+}
+} // namespace
+
+gboolean GtkPlatform::on_store_message(WebKitUserContentManager*, JSCValue* value,
+                                       WebKitScriptMessageReply* reply, gpointer data) {
+    auto* self = static_cast<GtkPlatform*>(data);
+    // The reply and its context are GObjects: only the main thread touches
+    // them, and the last reference goes with the posted answer.
+    struct Holder {
+        ReplyRef reply;
+        Object<JSCContext> js;
+    };
+    auto holder = std::make_shared<Holder>(
+        Holder{ReplyRef::retain(reply), Object<JSCContext>::retain(jsc_value_get_context(value))});
+    auto answer_now = [](const Holder& h, const std::optional<std::string>& error) {
+        const std::string text = bridge::encode_reply(!error, nullptr, error.value_or(""));
+        JSCValue* result = jsc_value_new_string(h.js.get(), text.c_str());
+        webkit_script_message_reply_return_value(h.reply.get(), result);
+        g_object_unref(result);
+    };
+    if (!jsc_value_is_object(value) ||
+        !bridge::key_matches(self->app_.invoke_key(), string_member(value, "key").value_or(""))) {
+        answer_now(*holder, std::string("refused: invalid invoke key"));
+        return TRUE;
+    }
+    ShellApp& app = self->app_;
+    PageStore::Done done = [holder, answer_now, &app](std::optional<std::string> error) mutable {
+        app.run_on_main([h = std::move(holder), answer_now, error] { answer_now(*h, error); });
+    };
+    const std::string op = string_member(value, "op").value_or("");
+    if (op == "moved") {
+        self->store_->mark_moved(std::move(done));
+    } else if (op == "write") {
+        self->store_->write(string_member(value, "name").value_or(""), string_member(value, "text"),
+                            std::move(done));
+    } else {
+        answer_now(*holder, std::string("refused: unknown store operation"));
+        return TRUE;
+    }
+    self->snapshot_stale_ = true;
+    return TRUE;
 }
 
 #if TAVREL_AUTOMATION

@@ -1,6 +1,6 @@
 // The real program under Xvfb, driven through WebKit's WebDriver: the window,
-// the page from the page scheme, the bridge and its grant, storage across a
-// restart, and the start-up failure without a display.
+// the page from the page scheme, the bridge and its grant, and the start-up
+// failure without a display. The page's stored keys: store.test.mjs.
 import assert from "node:assert/strict";
 import { after, before, describe, test } from "node:test";
 import {
@@ -120,25 +120,6 @@ describe("the host window", () => {
       assert.equal(await host.url(), "tavrel://localhost/index.html");
       assert.deepEqual(await host.invoke("plugin:app|version"), { ok: true, value: "0.4.6" });
     });
-  }
-});
-
-test("local storage survives a restart of the program", async () => {
-  const dataDir = freshDataDir();
-  const first = await startHost({ dataDir });
-  try {
-    await first.waitForPage();
-    await first.execute(() => localStorage.setItem("tavrel.test.marker", "kept"));
-  } finally {
-    await first.close();
-  }
-  const second = await startHost({ dataDir });
-  try {
-    await second.waitForPage();
-    assert.equal(await second.execute(() => localStorage.getItem("tavrel.test.marker")), "kept");
-    assert.ok(await second.execute(() => localStorage.getItem("tavrel.data.v1") !== null));
-  } finally {
-    await second.close();
   }
 });
 

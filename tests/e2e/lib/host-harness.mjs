@@ -8,7 +8,7 @@
 //   await host.screenshot("window");
 //   await host.close();
 import { spawn } from "node:child_process";
-import { mkdtempSync, mkdirSync, writeFileSync } from "node:fs";
+import { mkdtempSync, mkdirSync, readFileSync, readdirSync, writeFileSync } from "node:fs";
 import { createServer } from "node:net";
 import { tmpdir } from "node:os";
 import path from "node:path";
@@ -147,6 +147,19 @@ export async function startHost(options = {}) {
     sessionId,
     driverLog: log,
 
+    /** Every process the driver started (the program and its web view's), killed at once. */
+    killProgram() {
+      const pids = descendants(driver.pid);
+      for (const pid of pids) {
+        try {
+          process.kill(pid, "SIGKILL");
+        } catch {
+          // already gone
+        }
+      }
+      return pids.length;
+    },
+
     /** Runs a function or script text in the page; promises are awaited. */
     async execute(script, ...args) {
       const body =
@@ -251,6 +264,31 @@ export async function startHost(options = {}) {
     },
   };
   return host;
+}
+
+/** The ids of every live process below `root`, read from /proc. */
+function descendants(root) {
+  const children = new Map();
+  for (const name of readdirSync("/proc")) {
+    if (!/^\d+$/.test(name)) continue;
+    try {
+      const stat = readFileSync(`/proc/${name}/stat`, "utf8");
+      const parent = Number(stat.slice(stat.lastIndexOf(")") + 2).split(" ")[1]);
+      if (!children.has(parent)) children.set(parent, []);
+      children.get(parent).push(Number(name));
+    } catch {
+      // ended while we looked
+    }
+  }
+  const out = [];
+  const walk = (pid) => {
+    for (const child of children.get(pid) ?? []) {
+      out.push(child);
+      walk(child);
+    }
+  };
+  walk(root);
+  return out;
 }
 
 /**

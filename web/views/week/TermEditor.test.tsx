@@ -115,6 +115,23 @@ describe("TermEditor", () => {
     expect(text(ed.sheet().querySelector(".section-head span"))).toBe("3 节");
   });
 
+  test.each([
+    ["2025-03-10", "2026-03-16", false], // 371 days: 53 weeks
+    ["2025-03-10", "2026-03-17", true],
+    ["2025-03-10", "2205-03-10", true],
+  ])("a term from %s to %s is too long: %s", (startDate, endDate, tooLong) => {
+    const ed = open({ ...emptyData(), subjects: [math], terms: [spring] }, spring);
+    ed.type(screen.getByLabelText("开始日期"), startDate);
+    ed.type(screen.getByLabelText("结束日期"), endDate);
+    const message = within(ed.sheet()).queryByRole("alert");
+    expect(message?.textContent ?? null).toBe(
+      tooLong ? "一个学期最长 53 周，请检查结束日期。" : null,
+    );
+    expect(ed.save()).toHaveProperty("disabled", tooLong);
+    // The message stands right under the dates.
+    if (message) expect(message.previousElementSibling?.className).toBe("field");
+  });
+
   test("saves a new term trimmed, with its rows, and generates its lessons", () => {
     const ed = open({ ...emptyData(), subjects: [english] }, null);
     ed.type(screen.getByPlaceholderText(/学期名称/), "  夏季学期 ");

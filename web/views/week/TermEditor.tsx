@@ -15,8 +15,10 @@ import { useUIContext } from "../../ui/ui-context";
 import {
   draftWeeks,
   isDraftValid,
+  isTermTooLong,
   nextRow,
   termDraft,
+  termTooLongText,
   weekdayLabels,
   type TermDraft,
 } from "./terms";
@@ -114,6 +116,11 @@ function TermSheet({ term, onClose }: TermEditorProps) {
               onChange={(e) => setDraft((d) => ({ ...d, endDate: e.target.value }))}
             />
           </div>
+          {isTermTooLong(draft.startDate, draft.endDate) && (
+            <p className="form-hint is-error" role="alert">
+              {termTooLongText}
+            </p>
+          )}
           <p className="form-hint">
             约 {weeks}{" "}
             周。课表里的每节课会在这段日期内每周重复；改日期或课表后，所有课会自动重新生成，已勾选的完成状态会保留。

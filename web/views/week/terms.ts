@@ -57,6 +57,17 @@ export function termDraft(
   return { name: term.name, startDate: term.startDate, endDate: term.endDate, rows };
 }
 
+/** The longest term the editor saves: a typo in a year must not mean thousands of lessons. */
+export const maxTermWeeks = 53;
+export const termTooLongText = `一个学期最长 ${maxTermWeeks} 周，请检查结束日期。`;
+
+/** True when the dates span more than 53 weeks. */
+export function isTermTooLong(startDate: string, endDate: string): boolean {
+  const first = utcDay(startDate);
+  const last = utcDay(endDate);
+  return first !== null && last !== null && (last - first) / 86_400_000 > maxTermWeeks * 7;
+}
+
 /** Whether "保存" is allowed. */
 export function isDraftValid(draft: TermDraft): boolean {
   return (
@@ -65,6 +76,7 @@ export function isDraftValid(draft: TermDraft): boolean {
     termDatePattern.test(draft.startDate) &&
     termDatePattern.test(draft.endDate) &&
     draft.startDate <= draft.endDate &&
+    !isTermTooLong(draft.startDate, draft.endDate) &&
     draft.rows.every((row) => row.end > row.start)
   );
 }

@@ -1,0 +1,228 @@
+#include "page_store.hpp"
+
+#include <nlohmann/json.hpp>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+
+namespace tavrel::shell {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::string_view moved_file = ".moved";
+constexpr std::string_view temp_prefix = ".tmp.";
+
+std::string failure(int code, std::string_view what) {
+    std::string cause = "io: ";
+    if (code == ENOSPC || code == EDQUOT)
+        cause = "no-space: ";
+    else if (code == EACCES || code == EPERM || code == EROFS)
+        cause = "no-permission: ";
+    return cause + std::string(what) + ": " + std::strerror(code);
+}
+
+// Closes on every path out.
+struct Fd {
+    int fd = -1;
+    ~Fd() {
+        if (fd >= 0)
+            ::close(fd);
+    }
+};
+
+std::optional<std::string> sync_folder(const fs::path& folder) {
+    Fd dir{::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)};
+    if (dir.fd < 0 || ::fsync(dir.fd) != 0)
+        return failure(errno, "flush the data folder");
+    return std::nullopt;
+}
+
+std::optional<std::string> write_file(const fs::path& folder, const std::string& file,
+                                      const std::string& text) {
+    const fs::path temp = folder / (std::string(temp_prefix) + file);
+    {
+        Fd out{::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600)};
+        if (out.fd < 0)
+            return failure(errno, "create " + temp.filename().string());
+        const char* data = text.data();
+        std::size_t left = text.size();
+        while (left > 0) {
+            ssize_t n = ::write(out.fd, data, left);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0) {
+                int code = n < 0 ? errno : EIO;
+                ::unlink(temp.c_str());
+                return failure(code, "write " + file);
+            }
+            data += n;
+            left -= static_cast<std::size_t>(n);
+        }
+        if (::fsync(out.fd) != 0) {
+            int code = errno;
+            ::unlink(temp.c_str());
+            return failure(code, "flush " + file);
+        }
+    }
+    if (::rename(temp.c_str(), (folder / file).c_str()) != 0) {
+        int code = errno;
+        ::unlink(temp.c_str());
+        return failure(code, "replace " + file);
+    }
+    return sync_folder(folder);
+}
+
+std::optional<std::string> remove_file(const fs::path& folder, const std::string& file) {
+    if (::unlink((folder / file).c_str()) != 0) {
+        if (errno == ENOENT)
+            return std::nullopt;
+        return failure(errno, "remove " + file);
+    }
+    return sync_folder(folder);
+}
+
+} // namespace
+
+bool PageStore::valid_name(std::string_view name) {
+    if (name.empty() || name.size() > 200 || name.front() == '.')
+        return false;
+    for (char c : name) {
+        bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+                  c == '.' || c == '_' || c == '-';
+        if (!ok)
+            return false;
+    }
+    return true;
+}
+
+std::optional<std::string> PageStore::open(const fs::path& folder,
+                                           std::unique_ptr<PageStore>& out) {
+    std::error_code ec;
+    fs::create_directories(folder, ec);
+    if (ec)
+        return "cannot create the store folder " + folder.string() + ": " + ec.message();
+    out.reset(new PageStore(folder));
+    return std::nullopt;
+}
+
+PageStore::PageStore(fs::path folder) : folder_(std::move(folder)) {
+    std::error_code ec;
+    for (const auto& entry : fs::directory_iterator(folder_, ec)) {
+        const std::string name = entry.path().filename().string();
+        if (name == moved_file) {
+            moved_ = true;
+        } else if (name.starts_with(temp_prefix)) {
+            fs::remove(entry.path(), ec); // left by a write that never finished
+        } else if (valid_name(name) && entry.is_regular_file(ec)) {
+            std::ifstream in(entry.path(), std::ios::binary);
+            values_[name].assign(std::istreambuf_iterator<char>(in),
+                                 std::istreambuf_iterator<char>());
+        }
+    }
+    thread_ = std::thread([this] { writer(); });
+}
+
+PageStore::~PageStore() {
+    {
+        std::lock_guard lock(mutex_);
+        stopping_ = true;
+    }
+    wake_.notify_all();
+    thread_.join();
+}
+
+std::string PageStore::snapshot_json() const {
+    nlohmann::json keys = nlohmann::json::object();
+    for (const auto& [name, text] : values_)
+        keys[name] = text;
+    nlohmann::json snapshot{{"moved", moved_}, {"keys", std::move(keys)}};
+    return snapshot.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+}
+
+void PageStore::write(const std::string& name, std::optional<std::string> value, Done done) {
+    if (!valid_name(name)) {
+        done("refused: the key name " + name + " cannot be stored");
+        return;
+    }
+    if (value)
+        values_[name] = *value;
+    else
+        values_.erase(name);
+    enqueue(name, std::move(value), std::move(done));
+}
+
+void PageStore::mark_moved(Done done) {
+    moved_ = true;
+    enqueue(std::string(moved_file), std::string(), std::move(done));
+}
+
+void PageStore::enqueue(const std::string& file, std::optional<std::string> value, Done done) {
+    {
+        std::lock_guard lock(mutex_);
+        for (auto& pending : queue_) {
+            if (pending.file == file) {
+                // Not started yet: the newer value takes its place in the line.
+                pending.value = std::move(value);
+                pending.done.push_back(std::move(done));
+                return;
+            }
+        }
+        queue_.push_back(Pending{file, std::move(value), {}});
+        queue_.back().done.push_back(std::move(done));
+    }
+    wake_.notify_all();
+}
+
+std::optional<std::string> PageStore::put(const Pending& entry) {
+    {
+        std::lock_guard lock(mutex_);
+        if (!failed_.empty() && !failed_.contains(entry.file))
+            return "refused: an earlier change is not saved yet (" + *failed_.begin() + ")";
+    }
+    auto error = entry.value ? write_file(folder_, entry.file, *entry.value)
+                             : remove_file(folder_, entry.file);
+    std::lock_guard lock(mutex_);
+    if (error)
+        failed_.insert(entry.file);
+    else
+        failed_.erase(entry.file);
+    return error;
+}
+
+void PageStore::writer() {
+    std::unique_lock lock(mutex_);
+    for (;;) {
+        wake_.wait(lock, [&] { return stopping_ || !queue_.empty(); });
+        if (queue_.empty()) {
+            if (stopping_)
+                return;
+            continue;
+        }
+        Pending entry = std::move(queue_.front());
+        queue_.pop_front();
+        busy_ = true;
+        lock.unlock();
+        auto error = put(entry);
+        for (auto& done : entry.done)
+            done(error);
+        lock.lock();
+        busy_ = false;
+        if (queue_.empty())
+            idle_.notify_all();
+    }
+}
+
+void PageStore::flush() {
+    std::unique_lock lock(mutex_);
+    idle_.wait(lock, [&] { return queue_.empty() && !busy_; });
+}
+
+} // namespace tavrel::shell

@@ -1,0 +1,212 @@
+import { afterEach, describe, expect, it, vi } from "vitest";
+import {
+  createKeyStorage,
+  storageKeys,
+  storageProblemText,
+  type HostKeyStore,
+  type KeySnapshot,
+} from "./storage";
+
+const key = storageKeys.data;
+
+/** A host bridge whose writes answer when the test says so. */
+function fakeHost(snapshot: KeySnapshot = { moved: true, keys: {} }) {
+  const files = new Map(Object.entries(snapshot.keys));
+  let failWith: string | null = null;
+  const written: string[] = [];
+  let moved = snapshot.moved;
+  const bridge: HostKeyStore = {
+    storeWrite: vi.fn((name: string, text: string | null) => {
+      written.push(name);
+      if (failWith !== null) return Promise.reject(new Error(failWith));
+      if (text === null) files.delete(name);
+      else files.set(name, text);
+      return Promise.resolve();
+    }),
+    storeMoved: vi.fn(() => {
+      moved = true;
+      return Promise.resolve();
+    }),
+  };
+  return {
+    bridge,
+    files,
+    written,
+    moved: () => moved,
+    fail: (error: string | null) => (failWith = error),
+    snapshot,
+  };
+}
+
+/** Timers the test runs by hand. */
+function handTimers() {
+  const due: (() => void)[] = [];
+  return {
+    setTimer: (run: () => void) => due.push(run),
+    runAll: () => due.splice(0).forEach((run) => run()),
+    count: () => due.length,
+  };
+}
+
+afterEach(() => vi.restoreAllMocks());
+
+describe("the storage's two homes", () => {
+  const homes = {
+    local: () => {
+      const timers = handTimers();
+      const storage = createKeyStorage({ local: () => localStorage, host: null, ...timers });
+      return {
+        storage,
+        timers,
+        stored: (k: string) => localStorage.getItem(k),
+        fail: (on: boolean) => {
+          vi.restoreAllMocks();
+          if (on)
+            vi.spyOn(Storage.prototype, "setItem").mockImplementation(() => {
+              throw new DOMException("full", "QuotaExceededError");
+            });
+        },
+        why: "浏览器的存储空间已满",
+      };
+    },
+    host: () => {
+      const timers = handTimers();
+      const host = fakeHost();
+      const storage = createKeyStorage({
+        local: () => localStorage,
+        host: { bridge: host.bridge, snapshot: host.snapshot },
+        ...timers,
+      });
+      return {
+        storage,
+        timers,
+        stored: (k: string) => host.files.get(k) ?? null,
+        fail: (on: boolean) =>
+          host.fail(on ? "no-space: write tavrel.data.v1: No space left" : null),
+        why: "磁盘空间不足",
+      };
+    },
+  };
+
+  it.each(Object.entries(homes))("%s: writes, removes and reads back", async (home, make) => {
+    const { storage, stored } = make();
+    expect(storage.home).toBe(home);
+    expect(storage.read(key)).toBeNull();
+    storage.write(key, '{"version":1}');
+    storage.write(storageKeys.syncGist, "g1");
+    storage.write(storageKeys.syncGist, null);
+    await storage.settled();
+    expect(storage.read(key)).toBe('{"version":1}');
+    expect(stored(key)).toBe('{"version":1}');
+    expect(storage.read(storageKeys.syncGist)).toBeNull();
+    expect(stored(storageKeys.syncGist)).toBeNull();
+    expect(storage.problem()).toBeNull();
+  });
+
+  it.each(Object.entries(homes))(
+    "%s: a failed write is kept, reported until a retry stores it",
+    async (_home, make) => {
+      const { storage, timers, stored, fail, why } = make();
+      const seen = vi.fn();
+      storage.subscribeProblem(seen);
+      fail(true);
+      storage.write(key, "新的");
+      await storage.settled();
+      expect(storage.read(key)).toBe("新的");
+      expect(stored(key)).toBeNull();
+      expect(storage.isStored(key)).toBe(false);
+      expect(storage.problem()?.text).toContain(why);
+      expect(storage.problem()?.text).toContain("还没有保存");
+      expect(seen).toHaveBeenCalledTimes(1);
+
+      // Still failing: the notice stays, and another try is armed.
+      timers.runAll();
+      await storage.settled();
+      expect(storage.problem()).not.toBeNull();
+      expect(timers.count()).toBe(1);
+
+      fail(false);
+      timers.runAll();
+      await storage.settled();
+      expect(stored(key)).toBe("新的");
+      expect(storage.isStored(key)).toBe(true);
+      expect(storage.problem()).toBeNull();
+      expect(seen).toHaveBeenCalledTimes(2);
+    },
+  );
+});
+
+describe("inside the host", () => {
+  it("reads every key of the snapshot at once and retries unsaved keys in their order", async () => {
+    const timers = handTimers();
+    const host = fakeHost({ moved: true, keys: { [key]: "doc", [storageKeys.syncLast]: "5" } });
+    const storage = createKeyStorage({ local: () => localStorage, host, ...timers });
+    expect(storage.read(key)).toBe("doc");
+    expect(storage.read(storageKeys.syncLast)).toBe("5");
+
+    host.fail("no-permission: create .tmp.tavrel.data.v1: Permission denied");
+    storage.write(key, "doc 2");
+    await storage.settled();
+    host.fail("refused: an earlier change is not saved yet (tavrel.data.v1)");
+    storage.write(storageKeys.syncBase, "base");
+    await storage.settled();
+    // The refusal behind the first failure keeps the first one's reason.
+    expect(storage.problem()?.text).toContain("没有权限写入数据文件夹");
+
+    host.fail(null);
+    host.written.length = 0;
+    timers.runAll();
+    await storage.settled();
+    expect(host.written).toEqual([key, storageKeys.syncBase]);
+    expect(storage.problem()).toBeNull();
+  });
+
+  it("moves the page's keys from local storage once, keeping the host's own", async () => {
+    localStorage.setItem(key, "old doc");
+    localStorage.setItem(storageKeys.syncGist, "old gist");
+    localStorage.setItem("tavrel.data.v1.unreadable.17", "kept aside");
+    localStorage.setItem("other.key", "not ours");
+    const host = fakeHost({ moved: false, keys: { [storageKeys.syncGist]: "newer gist" } });
+    const storage = createKeyStorage({ local: () => localStorage, host, ...handTimers() });
+    expect(storage.read(key)).toBe("old doc");
+    expect(storage.read(storageKeys.syncGist)).toBe("newer gist");
+    await vi.waitFor(() => expect(host.moved()).toBe(true));
+    await vi.waitFor(() => expect(localStorage.getItem(key)).toBeNull());
+    expect(host.files.get(key)).toBe("old doc");
+    expect(host.files.get(storageKeys.syncGist)).toBe("newer gist");
+    expect(host.files.get("tavrel.data.v1.unreadable.17")).toBe("kept aside");
+    expect(localStorage.getItem(storageKeys.syncGist)).toBeNull();
+    expect(localStorage.getItem("other.key")).toBe("not ours");
+  });
+
+  it("after the move only removes what local storage still holds", async () => {
+    localStorage.setItem(key, "left behind");
+    const host = fakeHost({ moved: true, keys: { [key]: "host doc" } });
+    const storage = createKeyStorage({ local: () => localStorage, host, ...handTimers() });
+    expect(storage.read(key)).toBe("host doc");
+    expect(localStorage.getItem(key)).toBeNull();
+    expect(host.bridge.storeWrite).not.toHaveBeenCalled();
+  });
+
+  it("does not note the move while a key failed to reach the host", async () => {
+    localStorage.setItem(key, "old doc");
+    const host = fakeHost({ moved: false, keys: {} });
+    host.fail("no-space: x");
+    const storage = createKeyStorage({ local: () => localStorage, host, ...handTimers() });
+    await storage.settled();
+    await Promise.resolve();
+    expect(host.moved()).toBe(false);
+    expect(localStorage.getItem(key)).toBe("old doc");
+    expect(storage.problem()).not.toBeNull();
+  });
+});
+
+it.each([
+  [new Error("io: rename: Input/output error"), "写入数据时出错"],
+  [new DOMException("x", "QuotaExceededError"), "浏览器的存储空间已满"],
+  [new Error("no-space: write"), "磁盘空间不足"],
+])("names the problem of %s", (error, why) => {
+  expect(storageProblemText(error, null)).toBe(
+    `最近的修改还没有保存：${why}。修改还在窗口里，程序会自动重试，存好后这条提示会消失。`,
+  );
+});

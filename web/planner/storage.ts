@@ -1,0 +1,289 @@
+// The page's stored keys, one table of names, and the one module that reads and writes them.
+// Inside the host they live in the host's own files: the host injects a snapshot of every key
+// before the page's scripts run, so reading stays synchronous, and each write goes to the host,
+// which answers once it is on disk. In a plain browser they live in local storage as before.
+// A write that fails keeps the value here, is reported through `useStorageProblem` and is tried
+// again until it lands.
+//
+// This module reads the host's two globals itself rather than importing the shell's modules:
+// it must work before anything else of the page has run, and the planner imports nothing from
+// outside its folder.
+import { useSyncExternalStore } from "react";
+
+export const storageKeys = {
+  /** The planner document. */
+  data: "tavrel.data.v1",
+  /** An unreadable planner document, set aside (later ones get a time stamp after it). */
+  dataUnreadable: "tavrel.data.v1.unreadable",
+  syncGist: "tavrel.sync.gist",
+  syncBase: "tavrel.sync.base",
+  syncLast: "tavrel.sync.last",
+  /** Where older versions kept the sync token in clear text; only read to move it. */
+  syncLegacyToken: "tavrel.sync.token",
+  assistant: "tavrel.assistant",
+  focusMode: "tavrel.focusMode",
+} as const;
+
+/** Every key of the page begins with it; the move from local storage takes all of them. */
+export const storageKeyPrefix = "tavrel.";
+
+/** How long a failed write waits before it is tried again. */
+export const storageRetryMs = 3_000;
+
+/** What the host's bridge offers for stored keys. */
+export interface HostKeyStore {
+  storeWrite(name: string, text: string | null): Promise<void>;
+  storeMoved(): Promise<void>;
+}
+
+/** The host's snapshot of its stored keys, taken when the page began to load. */
+export interface KeySnapshot {
+  moved: boolean;
+  keys: Record<string, string>;
+}
+
+export interface KeyStorage {
+  /** The key's text, or null when none is stored (a failed read counts as none). */
+  read(key: string): string | null;
+  /** Stores the text (null removes the key). Never throws; a failure is reported and retried. */
+  write(key: string, text: string | null): void;
+  /** False while the key's latest value failed to reach its home and is not yet redone. */
+  isStored(key: string): boolean;
+  /** Resolves when every write made so far has been answered (stored or failed). */
+  settled(): Promise<void>;
+  /** The lasting notice of a write that has not landed, or null. */
+  problem(): StorageProblem | null;
+  subscribeProblem(listener: () => void): () => void;
+  /** "host" inside the desktop program, "local" in a browser. */
+  readonly home: "host" | "local";
+}
+
+/** The lasting notice of a write that did not land, or null. */
+export interface StorageProblem {
+  text: string;
+}
+
+/** The Chinese notice for a failed write; "refused" (behind an earlier failure) keeps that one's. */
+export function storageProblemText(error: unknown, previous: StorageProblem | null): string {
+  const name = (error as { name?: unknown } | null)?.name;
+  const message = String((error as { message?: unknown } | null)?.message ?? error);
+  let why: string;
+  if (message.startsWith("refused: an earlier change") && previous) return previous.text;
+  if (message.startsWith("no-space")) why = "磁盘空间不足";
+  else if (message.startsWith("no-permission")) why = "没有权限写入数据文件夹";
+  else if (name === "QuotaExceededError") why = "浏览器的存储空间已满";
+  else why = "写入数据时出错";
+  return `最近的修改还没有保存：${why}。修改还在窗口里，程序会自动重试，存好后这条提示会消失。`;
+}
+
+interface Homes {
+  /** Local storage, or null when the page may not use it. */
+  local: () => Storage | null;
+  host: { bridge: HostKeyStore; snapshot: KeySnapshot } | null;
+  setTimer?: (run: () => void, ms: number) => unknown;
+}
+
+function localStorageOrNull(): Storage | null {
+  try {
+    return globalThis.localStorage ?? null;
+  } catch {
+    return null;
+  }
+}
+
+function pageKeys(local: Storage): string[] {
+  const keys: string[] = [];
+  for (let i = 0; i < local.length; i++) {
+    const key = local.key(i);
+    if (key !== null && key.startsWith(storageKeyPrefix)) keys.push(key);
+  }
+  return keys;
+}
+
+/** Builds the storage over the given homes (the page uses the ones it runs in). */
+export function createKeyStorage(homes: Homes): KeyStorage {
+  const setTimer = homes.setTimer ?? ((run, ms) => setTimeout(run, ms));
+  // Inside the host: every key's current value. In a browser: only values not yet stored.
+  const memory = new Map<string, string | null>();
+  // Keys whose latest value has not landed, in the order they first failed.
+  const unsaved = new Set<string>();
+  const pending = new Set<Promise<void>>();
+  const sequence = new Map<string, number>();
+  let retryArmed = false;
+  let problem: StorageProblem | null = null;
+  const problemListeners = new Set<() => void>();
+  const setProblem = (next: StorageProblem | null) => {
+    if (problem?.text === next?.text) return;
+    problem = next;
+    for (const listener of [...problemListeners]) listener();
+  };
+
+  const failed = (key: string, error: unknown) => {
+    unsaved.add(key);
+    setProblem({ text: storageProblemText(error, problem) });
+    if (!retryArmed) {
+      retryArmed = true;
+      setTimer(retry, storageRetryMs);
+    }
+  };
+  const landed = (key: string) => {
+    unsaved.delete(key);
+    if (unsaved.size === 0) setProblem(null);
+  };
+
+  const host = homes.host;
+  const send = host
+    ? (key: string) => {
+        const n = (sequence.get(key) ?? 0) + 1;
+        sequence.set(key, n);
+        const value = memory.has(key) ? (memory.get(key) ?? null) : null;
+        const write = host.bridge.storeWrite(key, value).then(
+          () => {
+            if (sequence.get(key) === n) landed(key);
+          },
+          (error: unknown) => {
+            if (sequence.get(key) === n) failed(key, error);
+          },
+        );
+        pending.add(write);
+        void write.finally(() => pending.delete(write));
+        return true;
+      }
+    : (key: string) => {
+        const local = homes.local();
+        const value = memory.has(key) ? (memory.get(key) ?? null) : null;
+        try {
+          if (!local) throw new Error("local storage is not available");
+          if (value === null) local.removeItem(key);
+          else local.setItem(key, value);
+        } catch (error) {
+          failed(key, error);
+          return false;
+        }
+        memory.delete(key);
+        landed(key);
+        return true;
+      };
+
+  function retry(): void {
+    retryArmed = false;
+    for (const key of [...unsaved]) if (!send(key)) break;
+  }
+
+  const storage: KeyStorage = {
+    home: host ? "host" : "local",
+    read(key) {
+      if (memory.has(key)) return memory.get(key) ?? null;
+      if (host) return null;
+      try {
+        return homes.local()?.getItem(key) ?? null;
+      } catch {
+        return null;
+      }
+    },
+    write(key, text) {
+      memory.set(key, text);
+      if (host && text === null) memory.delete(key);
+      send(key);
+    },
+    isStored(key) {
+      return !unsaved.has(key);
+    },
+    async settled() {
+      while (pending.size > 0) await Promise.all([...pending]);
+    },
+    problem: () => problem,
+    subscribeProblem(listener) {
+      problemListeners.add(listener);
+      return () => {
+        problemListeners.delete(listener);
+      };
+    },
+  };
+
+  if (host) {
+    for (const [key, text] of Object.entries(host.snapshot.keys)) memory.set(key, text);
+    moveFromLocalStorage(host, homes.local(), storage);
+  }
+  return storage;
+}
+
+/**
+ * Once, on the first start with the host's store: the keys of the web view's local storage
+ * that the host lacks are taken over (the host's own are newer), written to the host, and
+ * removed from local storage when the host has noted the move. Keys that a finished move left
+ * behind are only removed.
+ */
+function moveFromLocalStorage(
+  host: NonNullable<Homes["host"]>,
+  local: Storage | null,
+  storage: KeyStorage,
+): void {
+  if (!local) return;
+  let keys: string[];
+  try {
+    keys = pageKeys(local);
+  } catch {
+    return;
+  }
+  const removeOld = () => {
+    for (const key of keys) {
+      try {
+        local.removeItem(key);
+      } catch {
+        // Left for the next start.
+      }
+    }
+  };
+  if (host.snapshot.moved) {
+    removeOld();
+    return;
+  }
+  const moved: string[] = [];
+  for (const key of keys) {
+    if (storage.read(key) !== null) continue;
+    let text: string | null = null;
+    try {
+      text = local.getItem(key);
+    } catch {
+      continue;
+    }
+    if (text === null) continue;
+    storage.write(key, text);
+    moved.push(key);
+  }
+  void storage.settled().then(async () => {
+    // Until every key is in the host's files, local storage keeps them and the next start
+    // moves again.
+    if (!moved.every((key) => storage.isStored(key))) return;
+    try {
+      await host.bridge.storeMoved();
+    } catch {
+      return;
+    }
+    removeOld();
+  });
+}
+
+function hostHome(): Homes["host"] {
+  const page = globalThis as {
+    __TAVREL_HOST__?: Partial<HostKeyStore>;
+    __TAVREL_STORE__?: unknown;
+  };
+  const bridge = page.__TAVREL_HOST__;
+  const snapshot = page.__TAVREL_STORE__ as KeySnapshot | undefined;
+  if (!bridge || typeof bridge.storeWrite !== "function" || typeof bridge.storeMoved !== "function")
+    return null;
+  if (!snapshot || typeof snapshot !== "object" || typeof snapshot.keys !== "object") return null;
+  return { bridge: bridge as HostKeyStore, snapshot };
+}
+
+/** The page's one storage, in the home it runs in. */
+export const keyStorage: KeyStorage = createKeyStorage({
+  local: localStorageOrNull,
+  host: hostHome(),
+});
+
+export function useStorageProblem(): StorageProblem | null {
+  return useSyncExternalStore(keyStorage.subscribeProblem, keyStorage.problem);
+}
