@@ -1,8 +1,8 @@
-// What the page learns about its window: whether it is painted without GPU
-// compositing (set once, at document start) and whether it is active (sent on
-// every change). WebKitGTK tells the page neither; the page keeps its endless
-// animations still while the window is inactive, and draws them at a low
-// frame rate where every frame is a repaint.
+// What the page learns about its window from the host: whether it is painted
+// without GPU compositing, where every frame of an animation is a repaint and
+// the page draws its endless animations at a low frame rate. (Whether the
+// window is active the page learns from its own focus events: WebKitGTK sends
+// them as the window gains and loses the focus.)
 #pragma once
 
 #include <string>
@@ -11,8 +11,5 @@ namespace tavrel::shell::window_state {
 
 // Defines window.__TAVREL_WINDOW__ in the page's top frame, before its scripts.
 std::string document_start_script(bool software_paint);
-
-// Sets the state's "active" member and tells the page with a "tavrel-window" event.
-std::string active_script(bool active);
 
 } // namespace tavrel::shell::window_state

@@ -1,6 +1,5 @@
 import { afterEach, beforeEach, describe, expect, test, vi } from "vitest";
 import {
-  hostWindowEvent,
   inactiveClass,
   softwarePaintClass,
   watchWindowActivity,
@@ -52,29 +51,19 @@ describe("watchWindowActivity", () => {
         visibility = step === "hide" ? "hidden" : "visible";
         document.dispatchEvent(new Event("visibilitychange"));
         break;
-      case "hostActive":
-      case "hostInactive":
-        host.__TAVREL_WINDOW__!.active = step === "hostActive";
-        window.dispatchEvent(new Event(hostWindowEvent));
-        break;
     }
     vi.runAllTimers();
   };
 
-  test.each<[string, boolean, Step[], boolean]>([
-    ["starts active in a focused, visible page", false, [], false],
-    ["a blurred window is inactive", false, ["blur"], true],
-    ["focus makes it active again", false, ["blur", "focus"], false],
-    ["focus moving into a frame keeps it active", false, ["blurIntoFrame"], false],
-    ["a hidden page is inactive", false, ["hide"], true],
-    ["a hidden page stays inactive with focus", false, ["hide", "focus"], true],
-    ["shown again it is active", false, ["hide", "show"], false],
-    ["in the host, before the host reports, focus decides", true, ["blur"], true],
-    ["the host's inactive window wins over focus", true, ["hostInactive"], true],
-    ["the host's active window wins over a lost focus", true, ["blur", "hostActive"], false],
-    ["the host's active window is still hidden when hidden", true, ["hostActive", "hide"], true],
-  ])("%s", (_name, inHost, steps, inactive) => {
-    if (inHost) host.__TAVREL_WINDOW__ = { active: null, softwarePaint: false };
+  test.each<[string, Step[], boolean]>([
+    ["starts active in a focused, visible page", [], false],
+    ["a blurred window is inactive", ["blur"], true],
+    ["focus makes it active again", ["blur", "focus"], false],
+    ["focus moving into a frame keeps it active", ["blurIntoFrame"], false],
+    ["a hidden page is inactive", ["hide"], true],
+    ["a hidden page stays inactive with focus", ["hide", "focus"], true],
+    ["shown again it is active", ["hide", "show"], false],
+  ])("%s", (_name, steps, inactive) => {
     stop = watchWindowActivity();
     steps.forEach(run);
     expect(root.classList.contains(inactiveClass)).toBe(inactive);
@@ -84,7 +73,7 @@ describe("watchWindowActivity", () => {
     stop = watchWindowActivity();
     expect(root.classList.contains(softwarePaintClass)).toBe(false);
     stop();
-    host.__TAVREL_WINDOW__ = { active: null, softwarePaint: true };
+    host.__TAVREL_WINDOW__ = { softwarePaint: true };
     stop = watchWindowActivity();
     expect(root.classList.contains(softwarePaintClass)).toBe(true);
   });

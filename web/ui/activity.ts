@@ -1,22 +1,15 @@
 // Root classes that follow the window: "is-inactive" while the window is inactive or the page
-// hidden (endless animations hold still then), and "is-software-paint" inside a host that paints
-// without GPU compositing (endless animations step at a low frame rate there, since every frame
-// is a repaint). Inside the host the host reports whether its window is active, as the web view
-// does not tell the page; elsewhere the page's own focus events do.
+// hidden (endless animations hold still then), from the page's own focus and visibility events;
+// and "is-software-paint" inside a host that paints without GPU compositing (endless animations
+// step at a low frame rate there, since every frame is a repaint).
 
-/** What the host puts on the page's window and updates before each "tavrel-window" event. */
+/** What the host puts on the page's window before the page's scripts run. */
 export interface HostWindowState {
-  active: boolean | null;
   softwarePaint: boolean;
 }
 
-export const hostWindowEvent = "tavrel-window";
 export const inactiveClass = "is-inactive";
 export const softwarePaintClass = "is-software-paint";
-
-function hostState(win: Window): HostWindowState | undefined {
-  return (win as { __TAVREL_WINDOW__?: HostWindowState }).__TAVREL_WINDOW__;
-}
 
 /** Keeps the root classes in line from now on; returns a function that stops it. */
 export function watchWindowActivity(win: Window = window): () => void {
@@ -26,9 +19,7 @@ export function watchWindowActivity(win: Window = window): () => void {
   let recheck: ReturnType<typeof setTimeout> | undefined;
 
   const update = () => {
-    const reported = hostState(win)?.active;
-    const active = (reported ?? focused) && doc.visibilityState !== "hidden";
-    root.classList.toggle(inactiveClass, !active);
+    root.classList.toggle(inactiveClass, !focused || doc.visibilityState === "hidden");
   };
   const onFocus = () => {
     focused = true;
@@ -44,17 +35,16 @@ export function watchWindowActivity(win: Window = window): () => void {
     });
   };
 
-  root.classList.toggle(softwarePaintClass, hostState(win)?.softwarePaint === true);
+  const host = (win as { __TAVREL_WINDOW__?: HostWindowState }).__TAVREL_WINDOW__;
+  root.classList.toggle(softwarePaintClass, host?.softwarePaint === true);
   update();
   win.addEventListener("focus", onFocus);
   win.addEventListener("blur", onBlur);
-  win.addEventListener(hostWindowEvent, update);
   doc.addEventListener("visibilitychange", update);
   return () => {
     clearTimeout(recheck);
     win.removeEventListener("focus", onFocus);
     win.removeEventListener("blur", onBlur);
-    win.removeEventListener(hostWindowEvent, update);
     doc.removeEventListener("visibilitychange", update);
   };
 }

@@ -152,9 +152,6 @@ class GtkPlatform final : public Platform {
     static gboolean on_button(GtkWidget*, GdkEventButton* event, gpointer self);
     static void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer self);
     static void on_destroy(GtkWidget*, gpointer self);
-    static void on_window_activity(GtkWidget*, gpointer, gpointer self);
-    static gboolean on_window_state(GtkWidget*, GdkEventWindowState*, gpointer self);
-    void tell_page_activity(bool always);
     static gboolean on_view_close(WebKitWebView*, gpointer self);
     static void on_web_process_terminated(WebKitWebView* view, WebKitWebProcessTerminationReason,
                                           gpointer);
@@ -179,8 +176,6 @@ class GtkPlatform final : public Platform {
     WebKitWebView* view_ = nullptr;
     bool automation_ = false;
     bool software_gl_ = false;
-    bool iconified_ = false;
-    std::optional<bool> told_active_; // what the page was last told
     bool quitting_ = false;
     bool restarting_ = false;
     int exit_code_ = 0;
@@ -309,10 +304,6 @@ void GtkPlatform::create_window() {
     g_signal_connect(view_, "web-process-terminated",
                      G_CALLBACK(&GtkPlatform::on_web_process_terminated), this);
     g_signal_connect(window_, "destroy", G_CALLBACK(&GtkPlatform::on_destroy), this);
-    g_signal_connect(window_, "notify::is-active", G_CALLBACK(&GtkPlatform::on_window_activity),
-                     this);
-    g_signal_connect(window_, "window-state-event", G_CALLBACK(&GtkPlatform::on_window_state),
-                     this);
 
     gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(view_));
     gtk_widget_show_all(window_);
@@ -494,10 +485,6 @@ gboolean GtkPlatform::on_button(GtkWidget*, GdkEventButton* event, gpointer data
 }
 
 void GtkPlatform::on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer data) {
-    if (event == WEBKIT_LOAD_FINISHED) {
-        static_cast<GtkPlatform*>(data)->tell_page_activity(true); // a new document knows nothing
-        return;
-    }
     // The policy above cannot tell the window's own frame from the page's
     // frames, which may show the program's other schemes. The window itself
     // only ever shows the page: a document from elsewhere that it committed
@@ -518,27 +505,6 @@ void GtkPlatform::on_destroy(GtkWidget* widget, gpointer data) {
     self->window_ = nullptr;
     self->view_ = nullptr;
     self->quit(self->exit_code_);
-}
-
-void GtkPlatform::tell_page_activity(bool always) {
-    if (!window_)
-        return;
-    const bool active = gtk_window_is_active(GTK_WINDOW(window_)) && !iconified_;
-    if (!always && told_active_ == active)
-        return;
-    told_active_ = active;
-    eval_in_page(window_state::active_script(active));
-}
-
-void GtkPlatform::on_window_activity(GtkWidget*, gpointer, gpointer data) {
-    static_cast<GtkPlatform*>(data)->tell_page_activity(false);
-}
-
-gboolean GtkPlatform::on_window_state(GtkWidget*, GdkEventWindowState* event, gpointer data) {
-    auto* self = static_cast<GtkPlatform*>(data);
-    self->iconified_ = (event->new_window_state & GDK_WINDOW_STATE_ICONIFIED) != 0;
-    self->tell_page_activity(false);
-    return FALSE;
 }
 
 gboolean GtkPlatform::on_view_close(WebKitWebView*, gpointer data) {
