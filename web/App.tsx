@@ -14,7 +14,6 @@ import { StorageNotices } from "./views/notices/StorageNotices";
 import { TodayPage } from "./views/today/TodayPage";
 import { UpdateChip } from "./views/update/UpdateChip";
 import { startUpdateTimers } from "./views/update/updateState";
-import { WeekPage } from "./views/week/WeekPage";
 
 export const appTabs = [
   { id: "today", label: "今天" },
@@ -25,6 +24,10 @@ export const appTabs = [
 export type AppTab = (typeof appTabs)[number]["id"];
 
 const clockIntervalMs = 15_000;
+
+const WeekPage = lazy(() =>
+  import("./views/week/WeekPage").then((module) => ({ default: module.WeekPage })),
+);
 
 // The focus overlay, with its map data, is fetched when a session is first started.
 const FocusSession = lazy(() =>
@@ -40,7 +43,11 @@ function TabPage({ tab }: { tab: AppTab }) {
     case "today":
       return <TodayPage />;
     case "week":
-      return <WeekPage />;
+      return (
+        <Suspense fallback={null}>
+          <WeekPage />
+        </Suspense>
+      );
     case "ideas":
       return <IdeasPage />;
   }
