@@ -192,8 +192,14 @@ std::string GtkPlatform::init() {
     // context load and set up the GL driver (some 100 ms on the main thread);
     // WebKit's own switch skips that too. A value the user set wins.
     software_gl_ = software_gl_only();
-    if (software_gl_)
+    if (software_gl_) {
         g_setenv("WEBKIT_DISABLE_COMPOSITING_MODE", "1", FALSE);
+        // GDK would otherwise load the software GL driver (and LLVM) while it
+        // opens the display, only to choose visuals for GL drawing that a
+        // window without compositing never does: some 60 ms before WebKit's
+        // processes can start.
+        g_setenv("GDK_GL", "disable", FALSE);
+    }
     // The page is Chinese. Under another language fontconfig's default
     // sans-serif has no Chinese glyphs, so the web process walks the page's
     // whole font list again for every run of Chinese text: some 600 ms of the
