@@ -221,6 +221,23 @@ function armOverlayTiming() {
 const seededTitle = "专注一会儿";
 const showsSeed = (title) => document.body.textContent.includes(title);
 
+/**
+ * What both sides measure once the page has painted at PAINT (epoch ms): the paint time, the
+ * check that a seeded run shows its document, memory at 5 s and idle CPU, as asked.
+ */
+async function afterPaint(paint, launch, evaluate, { seed, memory, idle }) {
+  const { startedMs, pid } = launch.read();
+  const result = { paintMs: paint - startedMs };
+  if (seed && !(await evaluate(showsSeed, seededTitle)))
+    throw new Error("the page did not show the stored document");
+  if (memory) {
+    await sleep(Math.max(0, startedMs + settleMs - Date.now()));
+    Object.assign(result, treeMemory(pid));
+  }
+  if (idle) Object.assign(result, await idleCpu(pid));
+  return result;
+}
+
 // ---- the host --------------------------------------------------------------------------
 async function measureHost({
   env = {},
@@ -238,15 +255,8 @@ async function measureHost({
   const host = await startHost({ binary: launch.script, env, dataDir });
   try {
     const paint = await host.waitFor(paintTime, { what: "the first contentful paint" });
-    const { startedMs, pid } = launch.read();
-    const result = { paintMs: paint - startedMs };
-    if (seed && !(await host.execute(showsSeed, seededTitle)))
-      throw new Error("the host did not show the stored document");
-    if (memory) {
-      await sleep(Math.max(0, startedMs + settleMs - Date.now()));
-      Object.assign(result, treeMemory(pid));
-    }
-    if (idle) Object.assign(result, await idleCpu(pid));
+    const evaluate = (script, ...args) => host.execute(script, ...args);
+    const result = await afterPaint(paint, launch, evaluate, { seed, memory, idle });
     if (overlay) {
       if (!(await host.execute(armOverlayTiming))) throw new Error("no start button on the page");
       const found = await host.send("POST", "/element", {
@@ -352,16 +362,8 @@ async function measureChromium({ env = {}, seed = null, memory = false, idle = f
       () => performance.getEntriesByName("first-contentful-paint").length > 0,
     );
     const paint = await page.evaluate(paintTime);
-    const { startedMs, pid } = launch.read();
-    const result = { paintMs: paint - startedMs };
-    if (seed && !(await page.evaluate(showsSeed, seededTitle)))
-      throw new Error("chromium did not show the stored document");
-    if (memory) {
-      await sleep(Math.max(0, startedMs + settleMs - Date.now()));
-      Object.assign(result, treeMemory(pid));
-    }
-    if (idle) Object.assign(result, await idleCpu(pid));
-    return result;
+    const evaluate = (script, arg) => page.evaluate(script, arg);
+    return afterPaint(paint, launch, evaluate, { seed, memory, idle });
   });
 }
 
