@@ -22,7 +22,7 @@ export default tseslint.config(
     languageOptions: { globals: { ...globals.node } },
   },
   {
-    // Functions handed to page.evaluate run in the browser.
+    // Functions handed to page.evaluate (or a host session's execute) run in the browser.
     files: ["tests/e2e/**/*.{js,mjs}", "bench/**/*.mjs"],
     languageOptions: { globals: { ...globals.node, ...globals.browser } },
   },

@@ -161,6 +161,27 @@ describe("inside the host", () => {
     expect(storage.problem()).toBeNull();
   });
 
+  it("makes a waiting document text on the next task, and before any later write", async () => {
+    const timers = handTimers();
+    const host = fakeHost();
+    const storage = createKeyStorage({ local: () => localStorage, host, ...timers });
+    const produce = vi.fn(() => "doc 1");
+    storage.writeSoon(key, produce);
+    storage.writeSoon(key, () => "doc 2"); // replaces the waiting one
+    expect(host.written).toEqual([]);
+    timers.runAll();
+    expect(produce).not.toHaveBeenCalled();
+    expect(host.written).toEqual([key]);
+    await storage.settled();
+    expect(host.files.get(key)).toBe("doc 2");
+
+    // A later write of another key (a sync base) never overtakes the document.
+    storage.writeSoon(key, () => "doc 3");
+    storage.write(storageKeys.syncBase, "base");
+    expect(host.written).toEqual([key, key, storageKeys.syncBase]);
+    expect(storage.read(key)).toBe("doc 3");
+  });
+
   it("moves the page's keys from local storage once, keeping the host's own", async () => {
     localStorage.setItem(key, "old doc");
     localStorage.setItem(storageKeys.syncGist, "old gist");

@@ -47,6 +47,13 @@ export interface KeyStorage {
   read(key: string): string | null;
   /** Stores the text (null removes the key). Never throws; a failure is reported and retried. */
   write(key: string, text: string | null): void;
+  /**
+   * Stores the text that `produce` gives. Inside the host it is made on the next task, so that
+   * the action that changed it returns (and the window paints) first; a newer call replaces a
+   * waiting one, and every other call of this storage first makes the waiting texts, so writes
+   * keep their order. In a browser it is made and written at once.
+   */
+  writeSoon(key: string, produce: () => string): void;
   /** False while the key's latest value failed to reach its home and is not yet redone. */
   isStored(key: string): boolean;
   /** Resolves when every write made so far has been answered (stored or failed). */
@@ -83,6 +90,20 @@ interface Homes {
   setTimer?: (run: () => void, ms: number) => unknown;
 }
 
+// A task of its own as soon as the current one ends: a zero-delay timer may wait for the next
+// frame, a message does not.
+const taskChannel = typeof MessageChannel === "function" ? new MessageChannel() : null;
+const tasks: (() => void)[] = [];
+if (taskChannel) taskChannel.port1.onmessage = () => tasks.shift()?.();
+function postTask(run: () => void): void {
+  if (!taskChannel) {
+    setTimeout(run, 0);
+    return;
+  }
+  tasks.push(run);
+  taskChannel.port2.postMessage(null);
+}
+
 function localStorageOrNull(): Storage | null {
   try {
     return globalThis.localStorage ?? null;
@@ -103,6 +124,7 @@ function pageKeys(local: Storage): string[] {
 /** Builds the storage over the given homes (the page uses the ones it runs in). */
 export function createKeyStorage(homes: Homes): KeyStorage {
   const setTimer = homes.setTimer ?? ((run, ms) => setTimeout(run, ms));
+  const nextTask = homes.setTimer ? (run: () => void) => homes.setTimer?.(run, 0) : postTask;
   // Inside the host: every key's current value. In a browser: only values not yet stored.
   const memory = new Map<string, string | null>();
   // Keys whose latest value has not landed, in the order they first failed.
@@ -167,12 +189,33 @@ export function createKeyStorage(homes: Homes): KeyStorage {
 
   function retry(): void {
     retryArmed = false;
+    writeWaiting();
     for (const key of [...unsaved]) if (!send(key)) break;
   }
+
+  const put = (key: string, text: string | null) => {
+    memory.set(key, text);
+    if (host && text === null) memory.delete(key);
+    send(key);
+  };
+
+  // Texts to make on the next task, in the order they were asked for.
+  const soon = new Map<string, () => string>();
+  let soonArmed = false;
+  function writeWaiting(): void {
+    soonArmed = false;
+    for (const [key, produce] of [...soon]) {
+      soon.delete(key);
+      put(key, produce());
+    }
+  }
+  // A page that goes away (reload, close) hands over what is still waiting.
+  globalThis.addEventListener?.("pagehide", writeWaiting);
 
   const storage: KeyStorage = {
     home: host ? "host" : "local",
     read(key) {
+      if (soon.has(key)) writeWaiting();
       if (memory.has(key)) return memory.get(key) ?? null;
       if (host) return null;
       try {
@@ -182,14 +225,28 @@ export function createKeyStorage(homes: Homes): KeyStorage {
       }
     },
     write(key, text) {
-      memory.set(key, text);
-      if (host && text === null) memory.delete(key);
-      send(key);
+      writeWaiting();
+      put(key, text);
+    },
+    writeSoon(key, produce) {
+      // Local storage writes synchronously anyway; only the host's store gains by waiting.
+      if (!host) {
+        storage.write(key, produce());
+        return;
+      }
+      soon.delete(key);
+      soon.set(key, produce);
+      if (!soonArmed) {
+        soonArmed = true;
+        nextTask(writeWaiting);
+      }
     },
     isStored(key) {
+      writeWaiting();
       return !unsaved.has(key);
     },
     async settled() {
+      writeWaiting();
       while (pending.size > 0) await Promise.all([...pending]);
     },
     problem: () => problem,

@@ -83,7 +83,7 @@ function writeDocument(data: PlannerData): void {
     unsavedUnreadable = null;
     setAsideKey = key;
   }
-  keyStorage.write(plannerStorageKey, serializeDocument(data));
+  keyStorage.writeSoon(plannerStorageKey, () => serializeDocument(data));
 }
 
 /**
