@@ -63,6 +63,12 @@ std::string bridge_script(std::string_view invoke_key) {
     storeWrite(name, text) {
       return stored({ key, op: "write", name: String(name), text: text === null ? null : String(text) });
     },
+    // Changes some pieces of a key's text: it gets `total` pieces, and each
+    // [index, text] of `set` replaces one; the others stay as they are.
+    storePieces(name, total, set) {
+      const pieces = Array.from(set, ([index, text]) => [Number(index), String(text)]);
+      return stored({ key, op: "pieces", name: String(name), total: Number(total), set: pieces });
+    },
     // Notes that the keys of the old local storage have been moved in.
     storeMoved() {
       return stored({ key, op: "moved" });

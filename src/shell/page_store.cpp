@@ -46,25 +46,27 @@ std::optional<std::string> sync_folder(const fs::path& folder) {
 }
 
 std::optional<std::string> write_file(const fs::path& folder, const std::string& file,
-                                      const std::string& text) {
+                                      const PageStore::Pieces& pieces) {
     const fs::path temp = folder / (std::string(temp_prefix) + file);
     {
         Fd out{::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600)};
         if (out.fd < 0)
             return failure(errno, "create " + temp.filename().string());
-        const char* data = text.data();
-        std::size_t left = text.size();
-        while (left > 0) {
-            ssize_t n = ::write(out.fd, data, left);
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n <= 0) {
-                int code = n < 0 ? errno : EIO;
-                ::unlink(temp.c_str());
-                return failure(code, "write " + file);
+        for (const auto& piece : pieces) {
+            const char* data = piece->data();
+            std::size_t left = piece->size();
+            while (left > 0) {
+                ssize_t n = ::write(out.fd, data, left);
+                if (n < 0 && errno == EINTR)
+                    continue;
+                if (n <= 0) {
+                    int code = n < 0 ? errno : EIO;
+                    ::unlink(temp.c_str());
+                    return failure(code, "write " + file);
+                }
+                data += n;
+                left -= static_cast<std::size_t>(n);
             }
-            data += n;
-            left -= static_cast<std::size_t>(n);
         }
         if (::fsync(out.fd) != 0) {
             int code = errno;
@@ -123,8 +125,8 @@ PageStore::PageStore(fs::path folder) : folder_(std::move(folder)) {
             fs::remove(entry.path(), ec); // left by a write that never finished
         } else if (valid_name(name) && entry.is_regular_file(ec)) {
             std::ifstream in(entry.path(), std::ios::binary);
-            values_[name].assign(std::istreambuf_iterator<char>(in),
-                                 std::istreambuf_iterator<char>());
+            values_[name] = {std::make_shared<const std::string>(std::istreambuf_iterator<char>(in),
+                                                                 std::istreambuf_iterator<char>())};
         }
     }
     thread_ = std::thread([this] { writer(); });
@@ -141,8 +143,8 @@ PageStore::~PageStore() {
 
 std::string PageStore::snapshot_json() const {
     nlohmann::json keys = nlohmann::json::object();
-    for (const auto& [name, text] : values_)
-        keys[name] = text;
+    for (const auto& [name, pieces] : values_)
+        keys[name] = *value(name);
     nlohmann::json snapshot{{"moved", moved_}, {"keys", std::move(keys)}};
     return snapshot.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 }
@@ -152,19 +154,70 @@ void PageStore::write(const std::string& name, std::optional<std::string> value,
         done("refused: the key name " + name + " cannot be stored");
         return;
     }
-    if (value)
-        values_[name] = *value;
-    else
+    std::optional<Pieces> pieces;
+    if (value) {
+        pieces = Pieces{std::make_shared<const std::string>(std::move(*value))};
+        values_[name] = *pieces;
+    } else {
         values_.erase(name);
-    enqueue(name, std::move(value), std::move(done));
+    }
+    enqueue(name, std::move(pieces), std::move(done));
+}
+
+void PageStore::write_pieces(const std::string& name, std::size_t total,
+                             std::vector<std::pair<std::size_t, std::string>> set, Done done) {
+    if (!valid_name(name)) {
+        done("refused: the key name " + name + " cannot be stored");
+        return;
+    }
+    Pieces pieces;
+    if (auto found = values_.find(name); found != values_.end())
+        pieces = found->second;
+    pieces.resize(total);
+    for (auto& [index, text] : set) {
+        if (index >= total) {
+            done("refused: piece " + std::to_string(index) + " of " + std::to_string(total));
+            return;
+        }
+        pieces[index] = std::make_shared<const std::string>(std::move(text));
+    }
+    for (const auto& piece : pieces) {
+        if (!piece) {
+            done("refused: the pieces of " + name + " are out of step");
+            return;
+        }
+    }
+    values_[name] = pieces;
+    enqueue(name, std::move(pieces), std::move(done));
+}
+
+std::optional<std::string> PageStore::value(const std::string& name) const {
+    auto found = values_.find(name);
+    if (found == values_.end())
+        return std::nullopt;
+    std::size_t size = 0;
+    for (const auto& piece : found->second)
+        size += piece->size();
+    std::string text;
+    text.reserve(size);
+    for (const auto& piece : found->second)
+        text += *piece;
+    return text;
+}
+
+std::vector<std::string> PageStore::names() const {
+    std::vector<std::string> out;
+    for (const auto& [name, pieces] : values_)
+        out.push_back(name);
+    return out;
 }
 
 void PageStore::mark_moved(Done done) {
     moved_ = true;
-    enqueue(std::string(moved_file), std::string(), std::move(done));
+    enqueue(std::string(moved_file), Pieces{}, std::move(done));
 }
 
-void PageStore::enqueue(const std::string& file, std::optional<std::string> value, Done done) {
+void PageStore::enqueue(const std::string& file, std::optional<Pieces> value, Done done) {
     {
         std::lock_guard lock(mutex_);
         for (auto& pending : queue_) {

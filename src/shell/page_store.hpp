@@ -23,6 +23,8 @@
 #include <string>
 #include <string_view>
 #include <thread>
+#include <utility>
+#include <vector>
 
 namespace tavrel::shell {
 
@@ -32,6 +34,9 @@ class PageStore {
     // "no-space: ", "no-permission: ", "refused: " or "io: ". Called on the
     // writer thread.
     using Done = std::function<void(std::optional<std::string> error)>;
+    // A key's text in pieces, stored one after another: a large text changes
+    // piece by piece, and unchanged pieces are shared, never copied.
+    using Pieces = std::vector<std::shared_ptr<const std::string>>;
 
     // Key names become file names: letters, digits, ".", "_" and "-", at
     // most 200 characters, not starting with "."; anything else is refused.
@@ -44,8 +49,9 @@ class PageStore {
     PageStore(const PageStore&) = delete;
     PageStore& operator=(const PageStore&) = delete;
 
-    // The current value of every key, queued writes included. Main thread.
-    const std::map<std::string, std::string>& values() const { return values_; }
+    // The current text of a key, queued writes included. Main thread.
+    std::optional<std::string> value(const std::string& name) const;
+    std::vector<std::string> names() const;
     // Whether the keys of the web view's old local storage were moved in.
     bool moved() const { return moved_; }
     // {"moved": bool, "keys": {name: text}} as JSON text, UTF-8.
@@ -54,6 +60,12 @@ class PageStore {
     // Sets (or, without a value, removes) a key at once and queues its write.
     // A name that valid_name refuses is answered at once. Main thread.
     void write(const std::string& name, std::optional<std::string> value, Done done);
+    // Changes some pieces of a key: it gets `total` pieces, those named in
+    // `set` take the given texts, the others keep theirs. A piece that would
+    // be left without a text (the page and the store out of step) refuses the
+    // whole change. Main thread.
+    void write_pieces(const std::string& name, std::size_t total,
+                      std::vector<std::pair<std::size_t, std::string>> set, Done done);
     // Notes that the move from local storage is done; queued like a write.
     void mark_moved(Done done);
     // Waits until every queued write has been tried.
@@ -63,15 +75,15 @@ class PageStore {
     explicit PageStore(std::filesystem::path folder);
     struct Pending {
         std::string file;
-        std::optional<std::string> value;
+        std::optional<Pieces> value;
         std::list<Done> done;
     };
-    void enqueue(const std::string& file, std::optional<std::string> value, Done done);
+    void enqueue(const std::string& file, std::optional<Pieces> value, Done done);
     void writer();
     std::optional<std::string> put(const Pending& entry);
 
     std::filesystem::path folder_;
-    std::map<std::string, std::string> values_;
+    std::map<std::string, Pieces> values_;
     bool moved_ = false;
 
     std::mutex mutex_;

@@ -14,6 +14,7 @@ function fakeHost(snapshot: KeySnapshot = { moved: true, keys: {} }) {
   const files = new Map(Object.entries(snapshot.keys));
   let failWith: string | null = null;
   const written: string[] = [];
+  const pieceFiles = new Map<string, string[]>();
   let moved = snapshot.moved;
   const bridge: HostKeyStore = {
     storeWrite: vi.fn((name: string, text: string | null) => {
@@ -21,6 +22,17 @@ function fakeHost(snapshot: KeySnapshot = { moved: true, keys: {} }) {
       if (failWith !== null) return Promise.reject(new Error(failWith));
       if (text === null) files.delete(name);
       else files.set(name, text);
+      return Promise.resolve();
+    }),
+    storePieces: vi.fn((name: string, total: number, set: [number, string][]) => {
+      written.push(`${name} ${set.map(([i]) => i).join(",")}/${total}`);
+      // As the host does, the pieces change in memory even when the disk refuses them.
+      const held = pieceFiles.get(name) ?? [];
+      held.length = total;
+      for (const [i, text] of set) held[i] = text;
+      pieceFiles.set(name, held);
+      if (failWith !== null) return Promise.reject(new Error(failWith));
+      files.set(name, held.join(""));
       return Promise.resolve();
     }),
     storeMoved: vi.fn(() => {
@@ -180,6 +192,30 @@ describe("inside the host", () => {
     storage.write(storageKeys.syncBase, "base");
     expect(host.written).toEqual([key, key, storageKeys.syncBase]);
     expect(storage.read(key)).toBe("doc 3");
+  });
+
+  it("hands over only the pieces that changed, and all of them again after a failure", async () => {
+    const timers = handTimers();
+    const host = fakeHost();
+    const storage = createKeyStorage({ local: () => localStorage, host, ...timers });
+    const a = ["{", '"items":[', "1,2", "]", "}"];
+    storage.writeSoonInPieces(key, () => a);
+    timers.runAll();
+    storage.writeSoonInPieces(key, () => [...a.slice(0, 2), "1,2,3", ...a.slice(3)]);
+    expect(storage.read(key)).toBe('{"items":[1,2,3]}');
+    await storage.settled();
+    expect(host.written).toEqual([`${key} 0,1,2,3,4/5`, `${key} 2/5`]);
+    expect(host.files.get(key)).toBe('{"items":[1,2,3]}');
+
+    host.fail("no-space: x");
+    storage.writeSoonInPieces(key, () => [...a.slice(0, 2), "1", ...a.slice(3)]);
+    await storage.settled();
+    host.fail(null);
+    host.written.length = 0;
+    timers.runAll(); // the retry, and then the text is on disk
+    await storage.settled();
+    expect(host.files.get(key)).toBe('{"items":[1]}');
+    expect(storage.problem()).toBeNull();
   });
 
   it("moves the page's keys from local storage once, keeping the host's own", async () => {

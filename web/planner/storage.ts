@@ -33,6 +33,8 @@ export const storageRetryMs = 3_000;
 /** What the host's bridge offers for stored keys. */
 export interface HostKeyStore {
   storeWrite(name: string, text: string | null): Promise<void>;
+  /** The key gets `total` pieces; each [index, text] replaces one, the others stay. */
+  storePieces(name: string, total: number, set: [number, string][]): Promise<void>;
   storeMoved(): Promise<void>;
 }
 
@@ -54,6 +56,12 @@ export interface KeyStorage {
    * keep their order. In a browser it is made and written at once.
    */
   writeSoon(key: string, produce: () => string): void;
+  /**
+   * As writeSoon, for a text made of pieces (joined, they are the text): inside the host only
+   * the pieces that differ from the ones last handed over travel, so a small change of a large
+   * text stays small.
+   */
+  writeSoonInPieces(key: string, produce: () => string[]): void;
   /** False while the key's latest value failed to reach its home and is not yet redone. */
   isStored(key: string): boolean;
   /** Resolves when every write made so far has been answered (stored or failed). */
@@ -127,6 +135,9 @@ export function createKeyStorage(homes: Homes): KeyStorage {
   const nextTask = homes.setTimer ? (run: () => void) => homes.setTimer?.(run, 0) : postTask;
   // Inside the host: every key's current value. In a browser: only values not yet stored.
   const memory = new Map<string, string | null>();
+  // Inside the host: the pieces last handed over for a key written in pieces.
+  const pieces = new Map<string, string[]>();
+  const sentPieces = new Map<string, string[]>();
   // Keys whose latest value has not landed, in the order they first failed.
   const unsaved = new Set<string>();
   const pending = new Set<Promise<void>>();
@@ -158,12 +169,13 @@ export function createKeyStorage(homes: Homes): KeyStorage {
     ? (key: string) => {
         const n = (sequence.get(key) ?? 0) + 1;
         sequence.set(key, n);
-        const value = memory.has(key) ? (memory.get(key) ?? null) : null;
-        const write = host.bridge.storeWrite(key, value).then(
+        const write = handOver(key).then(
           () => {
             if (sequence.get(key) === n) landed(key);
           },
           (error: unknown) => {
+            // The host refused the pieces: the next try hands all of them over.
+            if (String((error as Error)?.message).includes("out of step")) sentPieces.delete(key);
             if (sequence.get(key) === n) failed(key, error);
           },
         );
@@ -193,22 +205,55 @@ export function createKeyStorage(homes: Homes): KeyStorage {
     for (const key of [...unsaved]) if (!send(key)) break;
   }
 
+  const handOver = (key: string): Promise<void> => {
+    const current = pieces.get(key);
+    if (!host || !current) {
+      const value = memory.has(key) ? (memory.get(key) ?? null) : null;
+      return host ? host.bridge.storeWrite(key, value) : Promise.resolve();
+    }
+    const before = sentPieces.get(key);
+    const set: [number, string][] = [];
+    current.forEach((piece, index) => {
+      if (before?.[index] !== piece) set.push([index, piece]);
+    });
+    sentPieces.set(key, current);
+    return host.bridge.storePieces(key, current.length, set);
+  };
+
   const put = (key: string, text: string | null) => {
+    pieces.delete(key);
+    sentPieces.delete(key);
     memory.set(key, text);
     if (host && text === null) memory.delete(key);
     send(key);
   };
 
+  const putPieces = (key: string, next: string[]) => {
+    pieces.set(key, next);
+    memory.delete(key);
+    send(key);
+  };
+
   // Texts to make on the next task, in the order they were asked for.
-  const soon = new Map<string, () => string>();
+  const soon = new Map<string, () => string | string[]>();
   let soonArmed = false;
   function writeWaiting(): void {
     soonArmed = false;
     for (const [key, produce] of [...soon]) {
       soon.delete(key);
-      put(key, produce());
+      const made = produce();
+      if (Array.isArray(made)) putPieces(key, made);
+      else put(key, made);
     }
   }
+  const later = (key: string, produce: () => string | string[]) => {
+    soon.delete(key);
+    soon.set(key, produce);
+    if (!soonArmed) {
+      soonArmed = true;
+      nextTask(writeWaiting);
+    }
+  };
   // A page that goes away (reload, close) hands over what is still waiting.
   globalThis.addEventListener?.("pagehide", writeWaiting);
 
@@ -216,6 +261,8 @@ export function createKeyStorage(homes: Homes): KeyStorage {
     home: host ? "host" : "local",
     read(key) {
       if (soon.has(key)) writeWaiting();
+      const held = pieces.get(key);
+      if (held) return held.join("");
       if (memory.has(key)) return memory.get(key) ?? null;
       if (host) return null;
       try {
@@ -234,12 +281,14 @@ export function createKeyStorage(homes: Homes): KeyStorage {
         storage.write(key, produce());
         return;
       }
-      soon.delete(key);
-      soon.set(key, produce);
-      if (!soonArmed) {
-        soonArmed = true;
-        nextTask(writeWaiting);
+      later(key, produce);
+    },
+    writeSoonInPieces(key, produce) {
+      if (!host) {
+        storage.write(key, produce().join(""));
+        return;
       }
+      later(key, produce);
     },
     isStored(key) {
       writeWaiting();
@@ -329,8 +378,8 @@ function hostHome(): Homes["host"] {
   };
   const bridge = page.__TAVREL_HOST__;
   const snapshot = page.__TAVREL_STORE__ as KeySnapshot | undefined;
-  if (!bridge || typeof bridge.storeWrite !== "function" || typeof bridge.storeMoved !== "function")
-    return null;
+  const offered = ["storeWrite", "storePieces", "storeMoved"] as const;
+  if (!bridge || offered.some((name) => typeof bridge[name] !== "function")) return null;
   if (!snapshot || typeof snapshot !== "object" || typeof snapshot.keys !== "object") return null;
   return { bridge: bridge as HostKeyStore, snapshot };
 }

@@ -106,6 +106,29 @@ describe("start of the page", () => {
     expect(localStorage.getItem(key)).toBe(JSON.stringify(getData()));
   });
 
+  it("cuts long lists into pieces of 256 records and reuses the unchanged ones", async () => {
+    const { documentPieces, recordsPerPiece } = await startStore();
+    const ideas = Array.from({ length: 600 }, (_, i) => ({
+      id: `i${i}`,
+      text: `想法 ${i}`,
+      createdAt: i,
+    }));
+    const before: PlannerData = { ...emptyData(), ideas };
+    const pieces = documentPieces(before);
+    expect(pieces.join("")).toBe(JSON.stringify(before));
+    expect(recordsPerPiece).toBe(256);
+    const changed: PlannerData = {
+      ...before,
+      ideas: ideas.map((idea, i) => (i === 300 ? { ...idea, text: "改过" } : idea)),
+    };
+    const next = documentPieces(changed);
+    expect(next.join("")).toBe(JSON.stringify(changed));
+    const differing = next.flatMap((piece, i) => (piece === pieces[i] ? [] : [i]));
+    expect(differing).toHaveLength(1);
+    expect(documentPieces(emptyData()).join("")).toBe(JSON.stringify(emptyData()));
+    expect(documentPieces({} as PlannerData).join("")).toBe("{}");
+  });
+
   it("keeps an unreadable text aside, starts on the sample set and drops the merge base", async () => {
     const text = '{"version":2,"items":[1,2,3]}';
     const { getData, plannerActions } = await startStore({

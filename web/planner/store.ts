@@ -64,16 +64,66 @@ function elementText(value: unknown): string {
   return text;
 }
 
-/** Exactly JSON.stringify(data), built from the cached texts of its list records. */
-export function serializeDocument(data: PlannerData): string {
-  const members: string[] = [];
-  for (const [name, value] of Object.entries(data)) {
-    const text = Array.isArray(value)
-      ? `[${value.map(elementText).join(",")}]`
-      : (JSON.stringify(value) as string | undefined);
-    if (text !== undefined) members.push(`${JSON.stringify(name)}:${text}`);
+/** Records per piece of a list's text: a change resends the pieces it touched. */
+export const recordsPerPiece = 256;
+
+interface PieceText {
+  lead: string;
+  records: unknown[];
+  text: string;
+}
+// A list piece's text by its first record, reused while the piece holds the same records.
+const pieceTexts = new WeakMap<object, PieceText>();
+
+function pieceText(list: unknown[], start: number): string {
+  const records = list.slice(start, start + recordsPerPiece);
+  const lead = start > 0 ? "," : "";
+  const first = records[0];
+  const keyed = first !== null && typeof first === "object" ? first : null;
+  const cached = keyed ? pieceTexts.get(keyed) : undefined;
+  if (
+    cached &&
+    cached.lead === lead &&
+    cached.records.length === records.length &&
+    cached.records.every((r, i) => r === records[i])
+  ) {
+    return cached.text;
   }
-  return `{${members.join(",")}}`;
+  const text = lead + records.map(elementText).join(",");
+  if (keyed) pieceTexts.set(keyed, { lead, records, text });
+  return text;
+}
+
+/**
+ * The document's text in pieces, joined exactly JSON.stringify(data): each list in pieces of
+ * 256 records, every other member in one. Pieces of unchanged records are the same strings as
+ * at the last commit.
+ */
+export function documentPieces(data: PlannerData): string[] {
+  const pieces: string[] = [];
+  let lead = "{";
+  for (const [name, value] of Object.entries(data)) {
+    const head = `${lead}${JSON.stringify(name)}:`;
+    if (Array.isArray(value)) {
+      pieces.push(`${head}[`);
+      for (let start = 0; start < value.length; start += recordsPerPiece) {
+        pieces.push(pieceText(value, start));
+      }
+      pieces.push("]");
+    } else {
+      const text = JSON.stringify(value) as string | undefined;
+      if (text === undefined) continue;
+      pieces.push(head + text);
+    }
+    lead = ",";
+  }
+  pieces.push(lead === "{" ? "{}" : "}");
+  return pieces;
+}
+
+/** Exactly JSON.stringify(data), built from the cached texts of its records. */
+export function serializeDocument(data: PlannerData): string {
+  return documentPieces(data).join("");
 }
 
 function writeDocument(data: PlannerData): void {
@@ -83,7 +133,7 @@ function writeDocument(data: PlannerData): void {
     unsavedUnreadable = null;
     setAsideKey = key;
   }
-  keyStorage.writeSoon(plannerStorageKey, () => serializeDocument(data));
+  keyStorage.writeSoonInPieces(plannerStorageKey, () => documentPieces(data));
 }
 
 /**

@@ -613,14 +613,21 @@ void GtkPlatform::refresh_store_snapshot() {
 }
 
 namespace {
-std::optional<std::string> string_member(JSCValue* object, const char* name) {
-    auto member = Object<JSCValue>::adopt(jsc_value_object_get_property(object, name));
+std::optional<std::string> string_of(const Object<JSCValue>& member) {
     if (!member || !jsc_value_is_string(member.get()))
         return std::nullopt;
     char* text = jsc_value_to_string(member.get());
     std::string out = text ? text : "";
     g_free(text);
     return out;
+}
+
+std::optional<std::string> string_member(JSCValue* object, const char* name) {
+    return string_of(Object<JSCValue>::adopt(jsc_value_object_get_property(object, name)));
+}
+
+std::optional<std::string> string_member_at(JSCValue* array, guint index) {
+    return string_of(Object<JSCValue>::adopt(jsc_value_object_get_property_at_index(array, index)));
 }
 } // namespace
 
@@ -656,6 +663,36 @@ gboolean GtkPlatform::on_store_message(WebKitUserContentManager*, JSCValue* valu
     } else if (op == "write") {
         self->store_->write(string_member(value, "name").value_or(""), string_member(value, "text"),
                             std::move(done));
+    } else if (op == "pieces") {
+        auto set = Object<JSCValue>::adopt(jsc_value_object_get_property(value, "set"));
+        auto total = Object<JSCValue>::adopt(jsc_value_object_get_property(value, "total"));
+        std::vector<std::pair<std::size_t, std::string>> pieces;
+        if (set && jsc_value_is_array(set.get())) {
+            auto length =
+                Object<JSCValue>::adopt(jsc_value_object_get_property(set.get(), "length"));
+            const int count = length ? jsc_value_to_int32(length.get()) : 0;
+            for (int i = 0; i < count; ++i) {
+                auto pair = Object<JSCValue>::adopt(
+                    jsc_value_object_get_property_at_index(set.get(), static_cast<guint>(i)));
+                auto index =
+                    Object<JSCValue>::adopt(jsc_value_object_get_property_at_index(pair.get(), 0));
+                auto text = string_member_at(pair.get(), 1);
+                const double at = index ? jsc_value_to_double(index.get()) : -1;
+                if (!text || !(at >= 0)) {
+                    answer_now(*holder, std::string("refused: a piece without index or text"));
+                    return TRUE;
+                }
+                pieces.emplace_back(static_cast<std::size_t>(at), std::move(*text));
+            }
+        }
+        const double count = total ? jsc_value_to_double(total.get()) : -1;
+        if (!(count >= 0) || count > 1e7) {
+            answer_now(*holder, std::string("refused: a piece count out of range"));
+            return TRUE;
+        }
+        self->store_->write_pieces(string_member(value, "name").value_or(""),
+                                   static_cast<std::size_t>(count), std::move(pieces),
+                                   std::move(done));
     } else {
         answer_now(*holder, std::string("refused: unknown store operation"));
         return TRUE;

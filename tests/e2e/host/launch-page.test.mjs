@@ -70,11 +70,9 @@ describe("the built-in launch page", () => {
 
   test("runs a launch-mode session to its keepsake and credits it once", async () => {
     const now = await host.execute(() => Date.now());
-    await host.execute((doc) => {
-      localStorage.setItem("tavrel.data.v1", JSON.stringify(doc));
-      localStorage.setItem("tavrel.focusMode", "launch");
-      location.reload();
-    }, plannerDocument(now));
+    await host.storeKey("tavrel.data.v1", JSON.stringify(plannerDocument(now)));
+    await host.storeKey("tavrel.focusMode", "launch");
+    await host.execute(() => location.reload());
     await sleep(300);
     await host.waitForPage();
 
@@ -173,13 +171,13 @@ describe("the built-in launch page", () => {
     await sleep(2500); // the card's entrance, and the frame behind it settling
     await host.screenshot("launch-page-keepsake");
 
-    const stored = await host.execute(() => JSON.parse(localStorage.getItem("tavrel.data.v1")));
+    const stored = JSON.parse(host.storedKey("tavrel.data.v1"));
     assert.equal(stored.sessions.length, 1);
     const [session] = stored.sessions;
     assert.equal(session.itemId, "launch-item");
     assert.equal(session.end - session.start, 30_000);
     assert.equal(stored.items[0].done, true);
-    assert.equal(await host.execute(() => localStorage.getItem("tavrel.focusMode")), "launch");
+    assert.equal(host.storedKey("tavrel.focusMode"), "launch");
 
     await host.execute(() =>
       [...document.querySelectorAll(".focus-done button")]
@@ -187,7 +185,7 @@ describe("the built-in launch page", () => {
         .click(),
     );
     await host.waitFor(() => !document.querySelector(".focus"), { what: "the overlay to close" });
-    const after = await host.execute(() => JSON.parse(localStorage.getItem("tavrel.data.v1")));
+    const after = JSON.parse(host.storedKey("tavrel.data.v1"));
     assert.equal(after.sessions.length, 1);
     // Ready first, so the frame never counted the page as broken.
     const told = await host.execute(() => window.launchMessages);

@@ -147,6 +147,20 @@ export async function startHost(options = {}) {
     sessionId,
     driverLog: log,
 
+    /** A key of the page's store as its file in the data folder holds it, or null. */
+    storedKey(name) {
+      try {
+        return readFileSync(path.join(dataDir, "store", name), "utf8");
+      } catch {
+        return null;
+      }
+    },
+
+    /** Stores a key through the page's bridge, as the page does; resolves once it is on disk. */
+    async storeKey(name, text) {
+      return host.execute((n, t) => window.__TAVREL_HOST__.storeWrite(n, t), name, text);
+    },
+
     /** Every process the driver started (the program and its web view's), killed at once. */
     killProgram() {
       const pids = descendants(driver.pid);

@@ -55,7 +55,7 @@ TEST(PageStore, KeysSurviveReopeningAndRemovalsToo) {
     const std::string document = "{\"version\":1,\"ideas\":[{\"text\":\"周末去图书馆\"}]}";
     {
         auto store = open(dir.path);
-        EXPECT_TRUE(store->values().empty());
+        EXPECT_TRUE(store->names().empty());
         EXPECT_FALSE(store->moved());
         EXPECT_EQ(write(*store, "tavrel.data.v1", document), std::nullopt);
         EXPECT_EQ(write(*store, "tavrel.sync.gist", "abc"), std::nullopt);
@@ -68,8 +68,8 @@ TEST(PageStore, KeysSurviveReopeningAndRemovalsToo) {
     std::ofstream(dir.path / ".tmp.tavrel.assistant") << "half a write";
     auto store = open(dir.path);
     EXPECT_TRUE(store->moved());
-    ASSERT_EQ(store->values().size(), 1u);
-    EXPECT_EQ(store->values().at("tavrel.data.v1"), document);
+    ASSERT_EQ(store->names().size(), 1u);
+    EXPECT_EQ(store->value("tavrel.data.v1"), document);
     EXPECT_FALSE(fs::exists(dir.path / ".tmp.tavrel.assistant"));
     EXPECT_EQ(
         store->snapshot_json(),
@@ -91,7 +91,7 @@ TEST(PageStore, NamesThatAreNoPlainFileNameAreRefused) {
     ASSERT_TRUE(error.has_value());
     EXPECT_TRUE(error->starts_with("refused: "));
     EXPECT_FALSE(fs::exists(dir.path.parent_path() / "escape"));
-    EXPECT_TRUE(store->values().empty());
+    EXPECT_TRUE(store->names().empty());
 }
 
 TEST(PageStore, ANewerValueTakesTheWaitingOnesPlace) {
@@ -110,7 +110,7 @@ TEST(PageStore, ANewerValueTakesTheWaitingOnesPlace) {
     for (const auto& answer : answers)
         EXPECT_EQ(answer, std::nullopt);
     EXPECT_EQ(read(dir.path / "tavrel.data.v1"), "199");
-    EXPECT_EQ(store->values().at("tavrel.data.v1"), "199");
+    EXPECT_EQ(store->value("tavrel.data.v1"), "199");
 }
 
 TEST(PageStore, AfterAFailedWriteLaterKeysWaitForIt) {
@@ -122,7 +122,7 @@ TEST(PageStore, AfterAFailedWriteLaterKeysWaitForIt) {
     auto failed = write(*store, "tavrel.data.v1", "new");
     ASSERT_TRUE(failed.has_value());
     EXPECT_TRUE(failed->starts_with("io: ")) << *failed;
-    EXPECT_EQ(store->values().at("tavrel.data.v1"), "new"); // kept for the page's next load
+    EXPECT_EQ(store->value("tavrel.data.v1"), "new"); // kept for the page's next load
 
     fs::create_directories(dir.path); // writable again
     auto refused = write(*store, "tavrel.sync.base", "base");
@@ -134,6 +134,29 @@ TEST(PageStore, AfterAFailedWriteLaterKeysWaitForIt) {
     EXPECT_EQ(write(*store, "tavrel.sync.base", "base"), std::nullopt);
     EXPECT_EQ(read(dir.path / "tavrel.data.v1"), "new");
     EXPECT_EQ(read(dir.path / "tavrel.sync.base"), "base");
+}
+
+TEST(PageStore, APieceChangeKeepsTheOtherPiecesAndRefusesGaps) {
+    TempDir dir;
+    auto store = open(dir.path);
+    auto pieces = [&](std::size_t total, std::vector<std::pair<std::size_t, std::string>> set) {
+        std::promise<std::optional<std::string>> answer;
+        store->write_pieces("tavrel.data.v1", total, std::move(set),
+                            [&](std::optional<std::string> e) { answer.set_value(e); });
+        return answer.get_future().get();
+    };
+    EXPECT_EQ(pieces(3, {{0, "{\"a\":["}, {1, "1,2"}, {2, "]}"}}), std::nullopt);
+    EXPECT_EQ(read(dir.path / "tavrel.data.v1"), "{\"a\":[1,2]}");
+    EXPECT_EQ(pieces(3, {{1, "1,2,3"}}), std::nullopt);
+    EXPECT_EQ(read(dir.path / "tavrel.data.v1"), "{\"a\":[1,2,3]}");
+    EXPECT_EQ(pieces(2, {{1, "]}"}}), std::nullopt);
+    EXPECT_EQ(read(dir.path / "tavrel.data.v1"), "{\"a\":[]}");
+
+    auto gap = pieces(4, {{3, "x"}});
+    ASSERT_TRUE(gap.has_value());
+    EXPECT_TRUE(gap->starts_with("refused: ")) << *gap;
+    EXPECT_EQ(store->value("tavrel.data.v1"), "{\"a\":[]}");
+    EXPECT_EQ(read(dir.path / "tavrel.data.v1"), "{\"a\":[]}");
 }
 
 } // namespace
