@@ -170,8 +170,11 @@ function programWindow(pid) {
   return ids[ids.length - 1];
 }
 
-/** CPU with the window active, then inactive, each after a short settling. */
-async function idleCpu(pid) {
+/**
+ * CPU with the window active, then inactive, each after a short settling; and whether the page
+ * saw its window go inactive (chromium without a window manager keeps its window active).
+ */
+async function idleCpu(pid, evaluate) {
   const window = programWindow(pid);
   xdotool("windowfocus", "--sync", window);
   await sleep(2000);
@@ -181,8 +184,9 @@ async function idleCpu(pid) {
   xdotool("windowfocus", rootWindow());
   await sleep(2000);
   const inactive = await treeCpu(pid, idleMs);
+  const deactivated = await evaluate(() => !document.hasFocus());
   xdotool("windowfocus", "--sync", window);
-  return { activeCpu: active, inactiveCpu: inactive };
+  return { activeCpu: active, inactiveCpu: inactive, deactivated };
 }
 
 // ---- the page's side -----------------------------------------------------------------------
@@ -234,7 +238,7 @@ async function afterPaint(paint, launch, evaluate, { seed, memory, idle }) {
     await sleep(Math.max(0, startedMs + settleMs - Date.now()));
     Object.assign(result, treeMemory(pid));
   }
-  if (idle) Object.assign(result, await idleCpu(pid));
+  if (idle) Object.assign(result, await idleCpu(pid, evaluate));
   return result;
 }
 
@@ -535,11 +539,23 @@ for (const [name, bySide] of [
   ["four years", fourYears],
 ]) {
   const c = (side, key) => pick(bySide[side], key);
+  // A star: the page never saw its window go inactive, so the figure is an active one.
+  const star = (side) => (bySide[side].some((r) => r.deactivated === false) ? "*" : " ");
   console.log(
     `${name.padEnd(24)}${fmt(c("host", "activeCpu"), 1, 12)}${fmt(c("chromium", "activeCpu"), 1, 10)}  ${ratio(c("host", "activeCpu"), c("chromium", "activeCpu"))}` +
-      `${fmt(c("host", "inactiveCpu"), 1, 14)}${fmt(c("chromium", "inactiveCpu"), 1, 10)}`,
+      `${fmt(c("host", "inactiveCpu"), 1, 14)}${star("host")}${fmt(c("chromium", "inactiveCpu"), 1, 9)}${star("chromium")}`,
   );
 }
+if (
+  Object.values(results).some((bySide) =>
+    Object.values(bySide)
+      .flat()
+      .some((r) => r.deactivated === false),
+  )
+)
+  console.log(
+    "* the page kept its focus: without a window manager that program keeps its window active",
+  );
 
 const overlays = fourYears.host.map((r) => r.overlayMs);
 console.log(
