@@ -1,41 +1,62 @@
 // Start-up benchmark: the host (build/tavrel-test under WebKitWebDriver)
 // against Debian's chromium in app mode on the same built page served on
-// 127.0.0.1 with a fresh profile, both on the same display.
+// 127.0.0.1, both on the same display and with the same planner data.
 //
 // Both programs are started through the same tiny launcher, which notes the
 // time and its process id and then execs the program, so "start" is the
 // program's own exec on both sides (not the driver's or Playwright's set-up).
-// For each: the time from that start to the page's first contentful paint,
-// read from the page's paint timing (so polling adds nothing), and the memory
-// of the program's whole process tree 5 s after its start; PSS is the fair
-// sum, since the processes share most of their pages. One warm-up run of each
-// is left out, so both sides meet a warm file cache; every run gets a fresh
-// data folder or profile. Chromium gets only the switches a user would need
-// (a fresh profile, the window size, a debugging port to read the timing);
-// as root it cannot run its sandbox, so the host is then also measured with
-// WebKit's sandbox off, for comparison only.
-import { spawn } from "node:child_process";
+// Measured for each:
+// - the time from that start to the page's first contentful paint, read from
+//   the page's paint timing (so polling adds nothing), under each locale;
+// - the memory of the program's whole process tree 5 s after its start (PSS
+//   is the fair sum, since the processes share most of their pages);
+// - the CPU time of that tree over 30 s with the window active (it has the
+//   input focus) and 30 s with it inactive (the focus on the root window);
+// - all of it again with a stored document of four school years, and on the
+//   host the time from a click on the now card's start button to the focus
+//   overlay's first frame (a warm start: the program ran before).
+// One warm-up run of each is left out, so both sides meet a warm file cache.
+// The sample runs get a fresh data folder or profile each (a first start, which
+// stores the sample set); the four-year runs a fresh copy of one in which the
+// document was stored. Chromium gets only the switches a user would need (the
+// profile, the window size, a debugging port to read the timing); as root it
+// cannot run its sandbox, which the host keeps.
+import { execFileSync, spawn } from "node:child_process";
 import {
   chmodSync,
+  cpSync,
   existsSync,
   mkdtempSync,
   readFileSync,
   readdirSync,
+  rmSync,
   writeFileSync,
 } from "node:fs";
 import { readFile } from "node:fs/promises";
 import { createServer } from "node:http";
 import { loadavg, tmpdir } from "node:os";
 import path from "node:path";
+import { brotliCompressSync, constants as zlib } from "node:zlib";
 import { chromium } from "playwright-core";
+import { runnerImport } from "vite";
 import { buildDir, freshDataDir, hostBinary, startHost } from "../tests/e2e/lib/host-harness.mjs";
 
 const runs = Number(process.env.TAVREL_BENCH_RUNS ?? 3);
+const idleMs = Number(process.env.TAVREL_BENCH_IDLE_SECONDS ?? 30) * 1000;
+const locales = (process.env.TAVREL_BENCH_LOCALES ?? "C.UTF-8 en_US.UTF-8 zh_CN.UTF-8").split(" ");
+// Memory, idle CPU and the four-year document are measured under this one.
+const mainLocale = locales.includes("zh_CN.UTF-8") ? "zh_CN.UTF-8" : locales[locales.length - 1];
 const settleMs = 5000;
 const asRoot = process.getuid?.() === 0;
+const clockTicks = Number(execFileSync("getconf", ["CLK_TCK"], { encoding: "utf8" }));
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
 const scratch = mkdtempSync(path.join(tmpdir(), "tavrel-bench-"));
+
+// Each run chooses its locale itself; nothing from the caller's environment
+// may pick fonts for one side only.
+for (const name of ["LANGUAGE", "FC_LANG", "LC_CTYPE", "LC_MESSAGES"]) delete process.env[name];
+const localeEnv = (locale) => ({ LANG: locale, LC_ALL: locale });
 
 // ---- the launcher ------------------------------------------------------------------
 let launchers = 0;
@@ -74,8 +95,9 @@ function processTable() {
     try {
       const stat = readFileSync(`/proc/${name}/stat`, "utf8");
       const fields = stat.slice(stat.lastIndexOf(")") + 2).split(" ");
-      const comm = stat.slice(stat.indexOf("(") + 1, stat.lastIndexOf(")"));
-      table.push({ pid: Number(name), ppid: Number(fields[1]), comm });
+      // utime and stime: fields 14 and 15 of the line, counted from the pid.
+      const ticks = Number(fields[11]) + Number(fields[12]);
+      table.push({ pid: Number(name), ppid: Number(fields[1]), ticks });
     } catch {
       // gone meanwhile
     }
@@ -109,9 +131,10 @@ function memoryKiB(pid) {
   }
 }
 
-function treeMemory(processes) {
+function treeMemory(root) {
   let rss = 0;
   let pss = 0;
+  const processes = processTree(root);
   for (const p of processes) {
     const m = memoryKiB(p.pid);
     rss += m.rss;
@@ -120,28 +143,158 @@ function treeMemory(processes) {
   return { rssMiB: rss / 1024, pssMiB: pss / 1024, processes: processes.length };
 }
 
-async function settleAndMeasure(startedMs, pid) {
-  await sleep(Math.max(0, startedMs + settleMs - Date.now()));
-  return treeMemory(processTree(pid));
+/** The tree's CPU time over MS, in % of one core (a process started meanwhile counts whole). */
+async function treeCpu(root, ms) {
+  const before = new Map(processTree(root).map((p) => [p.pid, p.ticks]));
+  const startedAt = Date.now();
+  await sleep(ms);
+  const after = processTree(root);
+  const elapsed = Date.now() - startedAt;
+  const ticks = after.reduce((sum, p) => sum + p.ticks - (before.get(p.pid) ?? 0), 0);
+  return (ticks / clockTicks / (elapsed / 1000)) * 100;
+}
+
+// ---- the window's focus (no window manager: X's own input focus) ---------------------------
+const xdotool = (...args) => execFileSync("xdotool", args, { encoding: "utf8" }).trim();
+const rootInfo = () => execFileSync("xwininfo", ["-root"], { encoding: "utf8" });
+const rootWindow = () => /Window id: (0x[0-9a-f]+)/.exec(rootInfo())[1];
+const screenCorner = () => {
+  const info = rootInfo();
+  const size = (name) => Number(new RegExp(`${name}: (\\d+)`).exec(info)[1]);
+  return [String(size("Width") - 1), String(size("Height") - 1)];
+};
+
+function programWindow(pid) {
+  const ids = xdotool("search", "--onlyvisible", "--pid", String(pid)).split("\n").filter(Boolean);
+  if (!ids.length) throw new Error(`no window of process ${pid}`);
+  return ids[ids.length - 1];
+}
+
+/**
+ * CPU with the window active, then inactive, each after a short settling; and whether the page
+ * saw its window go inactive (chromium without a window manager keeps its window active).
+ */
+async function idleCpu(pid, evaluate) {
+  const window = programWindow(pid);
+  xdotool("windowfocus", "--sync", window);
+  await sleep(2000);
+  const active = await treeCpu(pid, idleMs);
+  // With the focus on the root window X still gives it to the window under the pointer.
+  xdotool("mousemove", "--sync", ...screenCorner());
+  xdotool("windowfocus", rootWindow());
+  await sleep(2000);
+  const inactive = await treeCpu(pid, idleMs);
+  const deactivated = await evaluate(() => !document.hasFocus());
+  xdotool("windowfocus", "--sync", window);
+  return { activeCpu: active, inactiveCpu: inactive, deactivated };
+}
+
+// ---- the page's side -----------------------------------------------------------------------
+function paintTime() {
+  const entry = performance.getEntriesByName("first-contentful-paint")[0];
+  return entry ? performance.timeOrigin + entry.startTime : 0;
+}
+
+// Arms a listener on the now card's start button: from the click to the second animation
+// frame after the focus overlay entered the document (its first frame is then on screen).
+function armOverlayTiming() {
+  const button = document.querySelector(".now-card .btn-primary");
+  if (!button) return false;
+  window.__benchOverlayMs = null;
+  button.addEventListener(
+    "click",
+    () => {
+      const clicked = performance.now();
+      const shown = () => {
+        if (!document.querySelector(".focus")) return false;
+        requestAnimationFrame(() =>
+          requestAnimationFrame(() => (window.__benchOverlayMs = performance.now() - clicked)),
+        );
+        return true;
+      };
+      if (shown()) return;
+      const observer = new MutationObserver(() => shown() && observer.disconnect());
+      observer.observe(document.body, { childList: true, subtree: true });
+    },
+    { capture: true, once: true },
+  );
+  return true;
+}
+
+// The four-year document's own focus block is on the page: the stored document was read.
+const seededTitle = "专注一会儿";
+const showsSeed = (title) => document.body.textContent.includes(title);
+
+/**
+ * What both sides measure once the page has painted at PAINT (epoch ms): the paint time, the
+ * check that a seeded run shows its document, memory at 5 s and idle CPU, as asked.
+ */
+async function afterPaint(paint, launch, evaluate, { seed, memory, idle }) {
+  const { startedMs, pid } = launch.read();
+  const result = { paintMs: paint - startedMs };
+  if (seed && !(await evaluate(showsSeed, seededTitle)))
+    throw new Error("the page did not show the stored document");
+  if (memory) {
+    await sleep(Math.max(0, startedMs + settleMs - Date.now()));
+    Object.assign(result, treeMemory(pid));
+  }
+  if (idle) Object.assign(result, await idleCpu(pid, evaluate));
+  return result;
 }
 
 // ---- the host --------------------------------------------------------------------------
-async function measureHost(env = {}) {
+async function measureHost({
+  env = {},
+  seed = null,
+  memory = false,
+  idle = false,
+  overlay = false,
+}) {
   const launch = launcher(hostBinary);
-  const host = await startHost({ binary: launch.script, env });
+  let dataDir;
+  if (seed) {
+    dataDir = freshDataDir("tavrel-bench-host-");
+    cpSync(seed, dataDir, { recursive: true });
+  }
+  const host = await startHost({ binary: launch.script, env, dataDir });
   try {
-    const paint = await host.waitFor(
-      () => {
-        const entry = performance.getEntriesByName("first-contentful-paint")[0];
-        return entry ? performance.timeOrigin + entry.startTime : 0;
-      },
-      { what: "the first contentful paint" },
-    );
-    const { startedMs, pid } = launch.read();
-    return { paintMs: paint - startedMs, ...(await settleAndMeasure(startedMs, pid)) };
+    const paint = await host.waitFor(paintTime, { what: "the first contentful paint" });
+    const evaluate = (script, ...args) => host.execute(script, ...args);
+    const result = await afterPaint(paint, launch, evaluate, { seed, memory, idle });
+    if (overlay) {
+      if (!(await host.execute(armOverlayTiming))) throw new Error("no start button on the page");
+      const found = await host.send("POST", "/element", {
+        using: "css selector",
+        value: ".now-card .btn-primary",
+      });
+      await host.send("POST", `/element/${Object.values(found)[0]}/click`, {});
+      result.overlayMs = await host.waitFor(() => window.__benchOverlayMs, {
+        what: "the focus overlay",
+      });
+    }
+    return result;
   } finally {
     await host.close();
   }
+}
+
+/** A host data folder in which TEXT is the stored planner document. */
+async function seedHost(text) {
+  const dataDir = freshDataDir("tavrel-bench-host-seed-");
+  const host = await startHost({ dataDir, env: localeEnv(mainLocale) });
+  try {
+    await host.waitForPage();
+    await host.execute(async (document) => {
+      const bridge = window.__TAVREL_HOST__;
+      if (bridge?.storeWrite) return bridge.storeWrite("tavrel.data.v1", document);
+      localStorage.setItem("tavrel.data.v1", document);
+      // WebKit's network process writes local storage about half a second later.
+      await new Promise((resolve) => setTimeout(resolve, 1500));
+    }, text);
+  } finally {
+    await host.close();
+  }
+  return dataDir;
 }
 
 // ---- chromium in app mode ------------------------------------------------------------------
@@ -170,19 +323,19 @@ async function servePage() {
   return server;
 }
 
-async function measureChromium(url) {
-  const profile = freshDataDir("tavrel-bench-chromium-");
+/** Starts chromium on PROFILE and hands its page to WORK; closes it after. */
+async function withChromium(profile, env, work) {
   const launch = launcher("/usr/bin/chromium");
   const args = [
     `--user-data-dir=${profile}`,
-    `--app=${url}`,
+    `--app=${pageUrl}`,
     "--window-size=1360,880",
     "--no-first-run",
     "--remote-debugging-port=0",
     "--password-store=basic",
     ...(asRoot ? ["--no-sandbox"] : []),
   ];
-  const child = spawn(launch.script, args, { stdio: "ignore" });
+  const child = spawn(launch.script, args, { stdio: "ignore", env: { ...process.env, ...env } });
   const exited = new Promise((resolve) => child.once("exit", resolve));
   let browser;
   try {
@@ -193,18 +346,9 @@ async function measureChromium(url) {
     browser = await chromium.connectOverCDP(`http://127.0.0.1:${port}`);
     const context = browser.contexts()[0];
     const page =
-      context.pages().find((p) => p.url().startsWith(url)) ??
-      (await context.waitForEvent("page", { predicate: (p) => p.url().startsWith(url) }));
-    await page.waitForFunction(
-      () => performance.getEntriesByName("first-contentful-paint").length > 0,
-    );
-    const paint = await page.evaluate(
-      () =>
-        performance.timeOrigin +
-        performance.getEntriesByName("first-contentful-paint")[0].startTime,
-    );
-    const { startedMs, pid } = launch.read();
-    return { paintMs: paint - startedMs, ...(await settleAndMeasure(startedMs, pid)) };
+      context.pages().find((p) => p.url().startsWith(pageUrl)) ??
+      (await context.waitForEvent("page", { predicate: (p) => p.url().startsWith(pageUrl) }));
+    return await work(page, launch, { browser, exited });
   } finally {
     await browser?.close().catch(() => {});
     child.kill("SIGTERM");
@@ -214,50 +358,213 @@ async function measureChromium(url) {
   }
 }
 
+async function measureChromium({ env = {}, seed = null, memory = false, idle = false }) {
+  const profile = freshDataDir("tavrel-bench-chromium-");
+  if (seed) cpSync(seed, profile, { recursive: true });
+  return withChromium(profile, env, async (page, launch) => {
+    await page.waitForFunction(
+      () => performance.getEntriesByName("first-contentful-paint").length > 0,
+    );
+    const paint = await page.evaluate(paintTime);
+    const evaluate = (script, arg) => page.evaluate(script, arg);
+    return afterPaint(paint, launch, evaluate, { seed, memory, idle });
+  });
+}
+
+/** A chromium profile in which TEXT is the stored planner document. */
+async function seedChromium(text) {
+  const profile = freshDataDir("tavrel-bench-chromium-seed-");
+  await withChromium(profile, localeEnv(mainLocale), async (page, _launch, { browser, exited }) => {
+    await page.waitForFunction(() => document.getElementById("root")?.childElementCount > 0);
+    await page.evaluate((document) => localStorage.setItem("tavrel.data.v1", document), text);
+    // A browser closed this way writes its local storage out before it ends.
+    const session = await browser.newBrowserCDPSession();
+    await session.send("Browser.close").catch(() => {});
+    await exited;
+  });
+  // A copy must not find the last run's port or its single-instance lock.
+  for (const name of ["DevToolsActivePort", "SingletonLock", "SingletonSocket", "SingletonCookie"])
+    rmSync(path.join(profile, name), { force: true });
+  return profile;
+}
+
+// ---- the data ------------------------------------------------------------------------------
+/** Four school years, plus a focus block running now, so that the now card can start it. */
+async function fourYearText() {
+  const { module } = await runnerImport("./bench/four-years.ts", { configFile: false });
+  const doc = module.fourYears();
+  const now = Date.now();
+  doc.items.push({
+    id: "00000000-0000-4000-8000-ffffffffffff",
+    title: "专注一会儿",
+    note: "",
+    start: now - 10 * 60_000,
+    duration: 240,
+    kind: "focus",
+    done: false,
+    subjectId: doc.subjects[0].id,
+  });
+  return JSON.stringify(doc);
+}
+
+function firstScript() {
+  const root = path.join(buildDir, "page");
+  const html = readFileSync(path.join(root, "index.html"), "utf8");
+  const src = /<script[^>]*type="module"[^>]*src="\.?\/?([^"]+)"/.exec(html)?.[1];
+  if (!src) return null;
+  const bytes = readFileSync(path.join(root, src));
+  const brotli = brotliCompressSync(bytes, {
+    params: { [zlib.BROTLI_PARAM_QUALITY]: 11, [zlib.BROTLI_PARAM_SIZE_HINT]: bytes.length },
+  });
+  return { name: src, plainKB: bytes.length / 1024, brotliKB: brotli.length / 1024 };
+}
+
 // ---- run -----------------------------------------------------------------------------------
 const server = await servePage();
-const url = `http://127.0.0.1:${server.address().port}/index.html`;
-const sides = [
-  { name: "host (tavrel-test)", measure: () => measureHost() },
-  { name: "chromium --app", measure: () => measureChromium(url) },
-];
-if (asRoot)
-  sides.push({
-    name: "host, sandbox off",
-    measure: () => measureHost({ WEBKIT_DISABLE_SANDBOX_THIS_IS_DANGEROUS: "1" }),
-  });
-const results = new Map(sides.map((side) => [side.name, []]));
+const pageUrl = `http://127.0.0.1:${server.address().port}/index.html`;
+const text = await fourYearText();
+const sides = {
+  host: { measure: measureHost, seed: seedHost },
+  chromium: { measure: measureChromium, seed: seedChromium },
+};
+const sandboxOff = asRoot && process.env.TAVREL_BENCH_SANDBOX_OFF === "1";
+
 const loadBefore = loadavg();
+const results = {}; // results[case][side] = list
+const record = (name, side, value) => ((results[name] ??= {})[side] ??= []).push(value);
 try {
-  for (const side of sides) await side.measure(); // warm-up, not counted
-  for (let i = 0; i < runs; ++i)
-    for (const side of sides) results.get(side.name).push(await side.measure());
+  const seeds = {};
+  for (const [side, { measure, seed }] of Object.entries(sides)) {
+    seeds[side] = await seed(text);
+    await measure({ env: localeEnv(mainLocale) }); // warm-up, not counted
+  }
+  for (let i = 0; i < runs; ++i) {
+    for (const locale of locales) {
+      const main = locale === mainLocale;
+      for (const [side, { measure }] of Object.entries(sides)) {
+        const options = { env: localeEnv(locale), memory: main, idle: main && i === 0 };
+        record(`sample ${locale}`, side, await measure(options));
+      }
+      if (main && sandboxOff)
+        record(
+          `sample ${locale}`,
+          "host, sandbox off",
+          await measureHost({
+            env: { ...localeEnv(locale), WEBKIT_DISABLE_SANDBOX_THIS_IS_DANGEROUS: "1" },
+          }),
+        );
+    }
+    for (const [side, { measure }] of Object.entries(sides)) {
+      const options = {
+        env: localeEnv(mainLocale),
+        seed: seeds[side],
+        memory: true,
+        idle: i === 0,
+        overlay: side === "host",
+      };
+      record("four years", side, await measure(options));
+    }
+  }
 } finally {
   server.close();
 }
 const loadAfter = loadavg();
 
-const summary = (list) => ({
-  paintMs: median(list.map((r) => r.paintMs)),
-  rssMiB: median(list.map((r) => r.rssMiB)),
-  pssMiB: median(list.map((r) => r.pssMiB)),
-  processes: median(list.map((r) => r.processes)),
-  paints: list.map((r) => r.paintMs.toFixed(0)).join(" "),
-});
-const row = (name, s) =>
-  `${name.padEnd(22)} ${s.paintMs.toFixed(0).padStart(6)} ms   RSS ${s.rssMiB.toFixed(0).padStart(5)} MiB   PSS ${s.pssMiB
-    .toFixed(0)
-    .padStart(5)} MiB   ${s.processes} processes   (runs: ${s.paints} ms)`;
+// ---- report --------------------------------------------------------------------------------
+const pick = (list, key) => {
+  const values = list.map((r) => r[key]).filter((v) => v !== undefined);
+  return values.length ? median(values) : NaN;
+};
+const fmt = (value, digits = 0, width = 7) =>
+  (Number.isNaN(value) ? "–" : value.toFixed(digits)).padStart(width);
+const ratio = (a, b) => fmt(a / b, 2, 6);
+
 console.log(
-  `program start to first contentful paint, memory ${settleMs / 1000} s after start (median of ${runs}; ` +
-    `load average ${loadBefore[0].toFixed(1)} before, ${loadAfter[0].toFixed(1)} after)`,
+  `Tavrel start-up against chromium --app: medians of ${runs} runs, ${idleMs / 1000} s idle windows; ` +
+    `load average ${loadBefore.map((l) => l.toFixed(1)).join(" ")} before, ${loadAfter
+      .map((l) => l.toFixed(1))
+      .join(" ")} after`,
 );
-const summaries = new Map([...results].map(([name, list]) => [name, summary(list)]));
-for (const [name, s] of summaries) console.log(row(name, s));
-const host = summaries.get("host (tavrel-test)");
-const browser = summaries.get("chromium --app");
+console.log("\nfirst contentful paint from program start (ms)  target: host/chromium ≤ 0.75");
 console.log(
-  `ratio host/chromium:   time ${(host.paintMs / browser.paintMs).toFixed(2)}   RSS ${(host.rssMiB / browser.rssMiB).toFixed(2)}   PSS ${(host.pssMiB / browser.pssMiB).toFixed(2)}` +
-    "   (target: time ≤ 0.50, memory < 0.50)",
+  `${"case".padEnd(24)}${"host".padStart(7)}${"chromium".padStart(10)}  ratio   runs (host | chromium)`,
 );
+for (const [name, bySide] of Object.entries(results)) {
+  const host = pick(bySide.host, "paintMs");
+  const browser = pick(bySide.chromium, "paintMs");
+  const all = (side) => (bySide[side] ?? []).map((r) => r.paintMs.toFixed(0)).join(" ");
+  console.log(
+    `${name.padEnd(24)}${fmt(host)}${fmt(browser, 0, 10)}  ${ratio(host, browser)}   ${all("host")} | ${all("chromium")}`,
+  );
+  if (bySide["host, sandbox off"])
+    console.log(
+      `${"  host, sandbox off".padEnd(24)}${fmt(pick(bySide["host, sandbox off"], "paintMs"))}`,
+    );
+}
+const mainSample = results[`sample ${mainLocale}`];
+const fourYears = results["four years"];
+const hostSample = pick(mainSample.host, "paintMs");
+const hostFour = pick(fourYears.host, "paintMs");
+console.log(
+  `four-year document against the sample, host: ${ratio(hostFour, hostSample)}  (target ≤ 1.15); ` +
+    `chromium: ${ratio(pick(fourYears.chromium, "paintMs"), pick(mainSample.chromium, "paintMs"))}`,
+);
+
+console.log(
+  `\nmemory of the process tree ${settleMs / 1000} s after start (MiB, ${mainLocale})  target: host/chromium ≤ 0.50`,
+);
+console.log(
+  `${"case".padEnd(24)}${"RSS host".padStart(9)}${"chromium".padStart(10)}  ratio ${"PSS host".padStart(9)}${"chromium".padStart(10)}  ratio   processes`,
+);
+for (const [name, bySide] of [
+  [`sample`, mainSample],
+  ["four years", fourYears],
+]) {
+  const m = (side, key) => pick(bySide[side], key);
+  console.log(
+    `${name.padEnd(24)}${fmt(m("host", "rssMiB"), 0, 9)}${fmt(m("chromium", "rssMiB"), 0, 10)}  ${ratio(m("host", "rssMiB"), m("chromium", "rssMiB"))}` +
+      `${fmt(m("host", "pssMiB"), 0, 9)}${fmt(m("chromium", "pssMiB"), 0, 10)}  ${ratio(m("host", "pssMiB"), m("chromium", "pssMiB"))}` +
+      `   ${m("host", "processes")} | ${m("chromium", "processes")}`,
+  );
+}
+
+console.log(
+  `\nidle CPU of the process tree over ${idleMs / 1000} s on the Today page (% of one core)  target: inactive host ≤ 2, active host ≤ chromium`,
+);
+console.log(
+  `${"case".padEnd(24)}${"active host".padStart(12)}${"chromium".padStart(10)}  ratio ${"inactive host".padStart(14)}${"chromium".padStart(10)}`,
+);
+for (const [name, bySide] of [
+  [`sample`, mainSample],
+  ["four years", fourYears],
+]) {
+  const c = (side, key) => pick(bySide[side], key);
+  // A star: the page never saw its window go inactive, so the figure is an active one.
+  const star = (side) => (bySide[side].some((r) => r.deactivated === false) ? "*" : " ");
+  console.log(
+    `${name.padEnd(24)}${fmt(c("host", "activeCpu"), 1, 12)}${fmt(c("chromium", "activeCpu"), 1, 10)}  ${ratio(c("host", "activeCpu"), c("chromium", "activeCpu"))}` +
+      `${fmt(c("host", "inactiveCpu"), 1, 14)}${star("host")}${fmt(c("chromium", "inactiveCpu"), 1, 9)}${star("chromium")}`,
+  );
+}
+if (
+  Object.values(results).some((bySide) =>
+    Object.values(bySide)
+      .flat()
+      .some((r) => r.deactivated === false),
+  )
+)
+  console.log(
+    "* the page kept its focus: without a window manager that program keeps its window active",
+  );
+
+const overlays = fourYears.host.map((r) => r.overlayMs);
+console.log(
+  `\nfocus overlay, click to its first frame on the host (warm start, four-year document): ` +
+    `${fmt(median(overlays), 0, 0)} ms (runs: ${overlays.map((v) => v.toFixed(0)).join(" ")})  target ≤ 100 ms`,
+);
+const script = firstScript();
+if (script)
+  console.log(
+    `first script ${script.name}: ${script.plainKB.toFixed(0)} KB, ${script.brotliKB.toFixed(1)} KB Brotli  target ≤ 70 KB`,
+  );
 if (asRoot) console.log("chromium runs with --no-sandbox here (root); the host keeps its sandbox.");

@@ -1,7 +1,6 @@
-import { useCallback, useEffect, useMemo, useRef, useState } from "react";
+import { lazy, Suspense, useCallback, useEffect, useMemo, useRef, useState } from "react";
 import { startAnnouncements } from "./announcements";
 import { AssistantPanel } from "./assistant/AssistantPanel";
-import { FocusSession } from "./focus/FocusSession";
 import { useSyncStatus } from "./sync/status";
 import { syncStatusLabel } from "./sync/syncStatusLabel";
 import { startAutoSync } from "./sync/engine";
@@ -18,7 +17,6 @@ import { StorageNotices } from "./views/notices/StorageNotices";
 import { TodayPage } from "./views/today/TodayPage";
 import { UpdateChip } from "./views/update/UpdateChip";
 import { startUpdateTimers } from "./views/update/updateState";
-import { WeekPage } from "./views/week/WeekPage";
 
 export const appTabs = [
   { id: "today", label: "今天" },
@@ -30,6 +28,15 @@ export type AppTab = (typeof appTabs)[number]["id"];
 
 const clockIntervalMs = 15_000;
 
+const WeekPage = lazy(() =>
+  import("./views/week/WeekPage").then((module) => ({ default: module.WeekPage })),
+);
+
+// The focus overlay, with its map data, is fetched when a session is first started.
+const FocusSession = lazy(() =>
+  import("./focus/FocusSession").then((module) => ({ default: module.FocusSession })),
+);
+
 const rootClass = ["app", isMac ? "is-mac" : "is-win", inShell ? "is-shell" : null]
   .filter(Boolean)
   .join(" ");
@@ -39,7 +46,11 @@ function TabPage({ tab }: { tab: AppTab }) {
     case "today":
       return <TodayPage />;
     case "week":
-      return <WeekPage />;
+      return (
+        <Suspense fallback={null}>
+          <WeekPage />
+        </Suspense>
+      );
     case "ideas":
       return <IdeasPage />;
   }
@@ -163,7 +174,11 @@ export function App() {
           <TabPage tab={tab} />
         </main>
         {editor && <EditorSheet request={editor} onClose={closeEditor} />}
-        {focusId !== null && <FocusSession itemId={focusId} onClose={closeFocus} />}
+        {focusId !== null && (
+          <Suspense fallback={null}>
+            <FocusSession itemId={focusId} onClose={closeFocus} />
+          </Suspense>
+        )}
         {confirmRequest && <ConfirmDialog request={confirmRequest} onClose={closeConfirm} />}
         <AssistantPanel hidden={focusId !== null} />
         <LiveRegion />

@@ -3,10 +3,13 @@ import { createRoot } from "react-dom/client";
 import { App } from "./App";
 import { ErrorBoundary } from "./ErrorBoundary";
 import "./styles/index.css";
+import { watchWindowActivity } from "./ui/activity";
 import { inShell } from "./ui/platform";
 
 const root = document.getElementById("root");
 if (!root) throw new Error("the page has no #root element");
+
+watchWindowActivity();
 
 createRoot(root).render(
   <StrictMode>

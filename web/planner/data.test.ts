@@ -190,7 +190,25 @@ describe("loadData", () => {
         ideas: [{ id: "x", text: "想法", createdAt: 5 }],
         extra: 7,
       },
+      repaired: true,
     });
+  });
+
+  it.each<[string, (doc: Record<string, unknown>) => void, boolean]>([
+    ["an intact document", () => {}, false],
+    ["an intact document with a member of its own", (d) => (d.extra = 7), false],
+    ["missing slots", (d) => delete d.slots, true],
+    ["null terms", (d) => (d.terms = null), true],
+    ["a setting missing", (d) => delete (d.settings as Record<string, unknown>).wake, true],
+    ["no settings", (d) => delete d.settings, true],
+    ["a record dropped", (d) => (d.ideas as unknown[]).push({ text: "无 id" }), true],
+    ["a record mended", (d) => ((d.items as Record<string, unknown>[])[0].title = 5), true],
+  ])("tells whether loading changed %s", (_name, change, repaired) => {
+    const doc = JSON.parse(JSON.stringify(sampleData(at(2025, 3, 4, 12))));
+    change(doc);
+    store(JSON.stringify(doc));
+    const outcome = loadData();
+    expect(outcome.kind === "document" && outcome.repaired).toBe(repaired);
   });
 
   const slotRow = { id: "s", termId: "t", subjectId: null, title: "", location: "" };

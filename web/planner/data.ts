@@ -98,7 +98,9 @@ export interface PlannerData {
 
 /** What `loadData` found under the document's key. */
 export type LoadOutcome =
-  | { kind: "document"; data: PlannerData }
+  // repaired: loading changed what was stored (filled in a list or setting, mended or dropped
+  // a record), so the stored text no longer holds this document.
+  | { kind: "document"; data: PlannerData; repaired: boolean }
   | { kind: "absent" }
   | { kind: "unreadable"; text: string };
 
@@ -422,8 +424,16 @@ function repairDocument(raw: Record<string, unknown>): PlannerData | null {
   return doc as unknown as PlannerData;
 }
 
-/** Parses a stored document text: the document, or null when it cannot be loaded. */
-export function parseStoredDocument(text: string): PlannerData | null {
+/** Whether repairDocument kept everything of RAW: its lists as they were and its settings. */
+function keptAsStored(raw: Record<string, unknown>, doc: PlannerData): boolean {
+  for (const key of Object.keys(listMembers))
+    if (raw[key] !== doc[key as keyof PlannerData]) return false;
+  const stored = raw.settings as Record<string, unknown> | null | undefined;
+  if (stored === null || typeof stored !== "object" || Array.isArray(stored)) return false;
+  return settingMembers.every((key) => stored[key] === doc.settings[key]);
+}
+
+function readStoredDocument(text: string): { data: PlannerData; repaired: boolean } | null {
   let parsed: unknown;
   try {
     parsed = JSON.parse(text);
@@ -433,12 +443,18 @@ export function parseStoredDocument(text: string): PlannerData | null {
   if (parsed === null || typeof parsed !== "object" || Array.isArray(parsed)) return null;
   const raw = parsed as Record<string, unknown>;
   if (raw.version !== 1) return null;
-  return repairDocument(raw);
+  const data = repairDocument(raw);
+  return data && { data, repaired: !keptAsStored(raw, data) };
+}
+
+/** Parses a stored document text: the document, or null when it cannot be loaded. */
+export function parseStoredDocument(text: string): PlannerData | null {
+  return readStoredDocument(text)?.data ?? null;
 }
 
 export function loadData(): LoadOutcome {
   const text = keyStorage.read(plannerStorageKey);
   if (text === null || text === "") return { kind: "absent" };
-  const data = parseStoredDocument(text);
-  return data ? { kind: "document", data } : { kind: "unreadable", text };
+  const read = readStoredDocument(text);
+  return read ? { kind: "document", ...read } : { kind: "unreadable", text };
 }

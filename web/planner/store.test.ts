@@ -67,6 +67,19 @@ describe("start of the page", () => {
     expect(stored()).toEqual(base());
   });
 
+  it("leaves a document it read unchanged as it is stored, until the first change", async () => {
+    const text = JSON.stringify(base(), null, 2); // not the form the store writes
+    localStorage.setItem(key, text);
+    const setItem = vi.spyOn(Storage.prototype, "setItem");
+    const { getData, isDataStored, plannerActions } = await startStore();
+    expect(getData()).toEqual(base());
+    expect(setItem).not.toHaveBeenCalled();
+    expect(localStorage.getItem(key)).toBe(text);
+    expect(isDataStored()).toBe(true);
+    plannerActions.toggleDone("l1");
+    expect(localStorage.getItem(key)).toBe(JSON.stringify(getData()));
+  });
+
   it("stores the repaired form of a version-1 document missing lists and settings", async () => {
     const { getData } = await startStore({ [key]: '{"version":1,"items":[]}' });
     expect(getData()).toEqual(emptyData());

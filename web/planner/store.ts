@@ -189,7 +189,10 @@ function commitData(data: PlannerData): void {
 function start(): void {
   const outcome = loadData();
   if (outcome.kind === "document") {
-    commitData(outcome.data);
+    // The stored text already holds this document: writing it again would only cost the start
+    // a serialisation and a write of the whole document.
+    if (outcome.repaired) commitData(outcome.data);
+    else current = outcome.data;
     return;
   }
   if (outcome.kind === "unreadable") {

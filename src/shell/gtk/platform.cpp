@@ -5,6 +5,7 @@
 #include "../page_store.hpp"
 #include "../runtime.hpp"
 #include "../window_fit.hpp"
+#include "../window_state.hpp"
 #include "gobject.hpp"
 
 #include <gtk/gtk.h>
@@ -237,8 +238,20 @@ std::string GtkPlatform::init() {
     // context load and set up the GL driver (some 100 ms on the main thread);
     // WebKit's own switch skips that too. A value the user set wins.
     software_gl_ = software_gl_only();
-    if (software_gl_)
+    if (software_gl_) {
         g_setenv("WEBKIT_DISABLE_COMPOSITING_MODE", "1", FALSE);
+        // GDK would otherwise load the software GL driver (and LLVM) while it
+        // opens the display, only to choose visuals for GL drawing that a
+        // window without compositing never does: some 60 ms before WebKit's
+        // processes can start.
+        g_setenv("GDK_GL", "disable", FALSE);
+    }
+    // The page is Chinese. Under another language fontconfig's default
+    // sans-serif has no Chinese glyphs, so the web process walks the page's
+    // whole font list again for every run of Chinese text: some 600 ms of the
+    // first layout. Set before GTK and WebKit start, so that the web process
+    // inherits it; a value the user set wins.
+    g_setenv("FC_LANG", "zh-cn", FALSE);
     if (!gtk_init_check(nullptr, nullptr))
         return "failed to initialize GTK: cannot open the display";
     if (auto error = claim_single_instance(); !error.empty())
@@ -275,6 +288,11 @@ std::string GtkPlatform::init() {
     WebKitUserScript* script =
         webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
                                WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allow, nullptr);
+    webkit_user_content_manager_add_script(content_.get(), script);
+    webkit_user_script_unref(script);
+    const std::string state = window_state::document_start_script(software_gl_);
+    script = webkit_user_script_new(state.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                    WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allow, nullptr);
     webkit_user_content_manager_add_script(content_.get(), script);
     webkit_user_script_unref(script);
     const std::string handler(bridge::handler_name);
