@@ -53,6 +53,8 @@ describe("Ideas page", () => {
       );
       assert.equal(await cards.first().locator(".idea-main > span").textContent(), "刚刚");
 
+      // A second later, so the newer idea is told apart by its time and not by its random id.
+      await page.clock.setFixedTime(morning + 1000);
       await page.keyboard.type("第一行");
       await page.keyboard.press("Shift+Enter");
       await page.keyboard.type("第二行");
