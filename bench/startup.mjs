@@ -568,3 +568,5 @@ if (script)
     `first script ${script.name}: ${script.plainKB.toFixed(0)} KB, ${script.brotliKB.toFixed(1)} KB Brotli  target ≤ 70 KB`,
   );
 if (asRoot) console.log("chromium runs with --no-sandbox here (root); the host keeps its sandbox.");
+// Vite's module runner, which built the four-year document, keeps a handle open.
+process.exit(0);
