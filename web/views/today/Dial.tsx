@@ -8,7 +8,7 @@ import {
   dialPoint,
   dialRadii,
   goalFraction,
-} from "./dial";
+} from "./dialGeometry";
 import type { DialArc } from "./model";
 
 export interface DialProps {

@@ -1,5 +1,5 @@
 import { describe, expect, test } from "vitest";
-import { arcSweep, dialAngle, dialPoint, goalFraction } from "./dial";
+import { arcSweep, dialAngle, dialPoint, goalFraction } from "./dialGeometry";
 import { dialSize, nowStatus, todayModel, upNextSubline, weekMinutes } from "./model";
 import { formatOneDecimal } from "../../planner";
 import { at, doc, item, quiz, session, subject } from "./testing";
