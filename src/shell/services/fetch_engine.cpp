@@ -269,21 +269,16 @@ void run_transfer(std::shared_ptr<FetchEngine::Shared> shared,
     auto& t = *transfer;
     const auto& request = t.request;
     const auto& options = shared->options;
-    CurlEasy handle(curl_easy_init());
-    TransferContext ctx{shared, transfer, handle.get(), std::nullopt};
     char error[CURL_ERROR_SIZE] = {};
+    CurlEasy handle = open_transfer(request.url, error, request.connect_timeout_ms);
+    TransferContext ctx{shared, transfer, handle.get(), std::nullopt};
     CURLcode code = CURLE_FAILED_INIT;
     CurlSlist headers;
     if (handle) {
         CURL* h = handle.get();
-        curl_easy_setopt(h, CURLOPT_URL, request.url.c_str());
-        restrict_to_http(h);
-        curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
-        curl_easy_setopt(h, CURLOPT_ERRORBUFFER, error);
         curl_easy_setopt(h, CURLOPT_SHARE, shared->share.get());
         curl_easy_setopt(h, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
         curl_easy_setopt(h, CURLOPT_ACCEPT_ENCODING, "");
-        curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, request.connect_timeout_ms);
         if (request.timeout_ms > 0)
             curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, request.timeout_ms);
         if (request.max_redirects > 0) {
