@@ -250,7 +250,9 @@ Result<std::string> fetch_with_limit(const std::string& url, std::uint64_t limit
                                      const LaunchSettings& settings) {
     char detail[CURL_ERROR_SIZE] = {0};
     services::CurlEasy curl =
-        services::open_transfer(url, detail, static_cast<long>(settings.connect_timeout.count()));
+        services::open_transfer(url, detail,
+                                {static_cast<long>(settings.connect_timeout.count()),
+                                 static_cast<long>(settings.request_timeout.count())});
     if (!curl)
         return Failure{url + ": Network Error: out of memory"};
     Transfer t;
@@ -265,7 +267,6 @@ Result<std::string> fetch_with_limit(const std::string& url, std::uint64_t limit
     curl_easy_setopt(c, CURLOPT_SSL_VERIFYPEER, 1L);
     curl_easy_setopt(c, CURLOPT_SSL_VERIFYHOST, 2L);
     curl_easy_setopt(c, CURLOPT_ACCEPT_ENCODING, "gzip");
-    curl_easy_setopt(c, CURLOPT_TIMEOUT_MS, static_cast<long>(settings.request_timeout.count()));
     curl_easy_setopt(c, CURLOPT_FAILONERROR, 1L);
     curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, on_body);
     curl_easy_setopt(c, CURLOPT_WRITEDATA, &t);

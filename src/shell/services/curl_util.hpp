@@ -47,13 +47,19 @@ std::string curl_failure_text(CURLcode code, const char* detail);
 // redirect.
 void restrict_to_http(CURL* handle);
 
+// What differs between transfers among the options every one of them sets.
+struct TransferSetup {
+    long connect_timeout_ms = 30'000;
+    long timeout_ms = 0;      // whole transfer; 0: none
+    std::string user_agent{}; // empty: none sent
+};
 // A new transfer handle for `url`, after the global init, with what every
 // transfer of the program takes: http and https only, no signals (transfers
 // run off the main thread), curl's failure detail written to `error` (which
-// must outlive the handle) and the given connect time-out. Empty when curl
-// could not make one.
+// must outlive the handle), and the time-outs and user agent of `setup`.
+// Empty when curl could not make one.
 CurlEasy open_transfer(const std::string& url, char (&error)[CURL_ERROR_SIZE],
-                       long connect_timeout_ms);
+                       const TransferSetup& setup);
 
 // One blocking GET, for the updater: the final status, the announced length
 // (-1 when none) and the body in chunks as they arrive. on_chunk returns false
