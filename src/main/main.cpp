@@ -154,7 +154,7 @@ int main(int argc, char** argv) {
         builder.setup(launch_update::setup_app);
 #else
         builder.invoke_handler([](shell::Invocation&) { return false; });
-        builder.setup([](shell::App&) -> std::optional<std::string> { return std::nullopt; });
+        builder.setup([](shell::App&) -> Result<void> { return {}; });
 #endif
         builder.run_options(test.options);
     } catch (const std::logic_error& error) {
@@ -184,7 +184,7 @@ int main(int argc, char** argv) {
         context.config.launch.manifest_public_key = *test.manifest_public_key;
 
     auto built = builder.build(std::move(context));
-    if (!built.app)
-        fail("error while running Tavrel: " + built.error);
-    built.app->run([] {});
+    if (!built)
+        fail("error while running Tavrel: " + built.error());
+    built->run([] {});
 }
