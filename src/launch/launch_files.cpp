@@ -1,8 +1,8 @@
 #include "launch_scheme.hpp"
 
-#include "src/launch_update/fd.hpp"
-#include "src/launch_update/store.hpp"
-#include "src/launch_update/text.hpp"
+#include "src/launch/fd.hpp"
+#include "src/launch/store.hpp"
+#include "src/launch/text.hpp"
 
 #include <cerrno>
 #include <fcntl.h>

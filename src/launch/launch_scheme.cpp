@@ -1,6 +1,6 @@
 #include "launch_scheme.hpp"
 
-#include "src/launch_update/store.hpp"
+#include "src/launch/store.hpp"
 
 #include <memory>
 #include <system_error>

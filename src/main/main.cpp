@@ -9,9 +9,9 @@
 #include "src/shell/services/services.hpp"
 #endif
 #if TAVREL_HAVE_LAUNCH
+#include "src/launch/commands.hpp"
 #include "src/launch/launch_scheme.hpp"
-#include "src/launch_update/commands.hpp"
-#include "src/launch_update/store.hpp"
+#include "src/launch/store.hpp"
 #endif
 
 #include <pthread.h>

@@ -1,6 +1,6 @@
 // The update check against an in-process release host on 127.0.0.1, with
 // releases signed by a key made for the test run.
-#include "src/launch_update/check.hpp"
+#include "src/launch/check.hpp"
 #include "support.hpp"
 
 #include <gtest/gtest.h>

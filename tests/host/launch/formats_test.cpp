@@ -1,4 +1,4 @@
-#include "src/launch_update/formats.hpp"
+#include "src/launch/formats.hpp"
 #include "support.hpp"
 
 #include <gtest/gtest.h>

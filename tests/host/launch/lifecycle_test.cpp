@@ -1,5 +1,5 @@
+#include "src/launch/commands.hpp"
 #include "src/launch/launch_scheme.hpp"
-#include "src/launch_update/commands.hpp"
 #include "support.hpp"
 
 #include <gtest/gtest.h>

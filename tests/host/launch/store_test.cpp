@@ -1,4 +1,4 @@
-#include "src/launch_update/store.hpp"
+#include "src/launch/store.hpp"
 #include "support.hpp"
 
 #include <gtest/gtest.h>
