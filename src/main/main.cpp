@@ -46,7 +46,7 @@ using namespace tavrel;
 
 constexpr std::size_t config_stack_size = 8 * 1024 * 1024;
 
-[[noreturn]] void fail(const std::string& report) {
+[[noreturn]] void stop(const std::string& report) {
     std::fprintf(stderr, "%s\n", report.c_str());
     std::fflush(stderr);
     std::exit(101);
@@ -158,7 +158,7 @@ int main(int argc, char** argv) {
 #endif
         builder.run_options(test.options);
     } catch (const std::logic_error& error) {
-        fail(std::string("Tavrel: invalid application set-up: ") + error.what());
+        stop(std::string("Tavrel: invalid application set-up: ") + error.what());
     }
 
     ConfigJob job{config::page_assets(), std::nullopt, test.context_panic};
@@ -170,10 +170,10 @@ int main(int argc, char** argv) {
         rc = pthread_create(&thread, &attributes, &run_config_thread, &job);
     pthread_attr_destroy(&attributes);
     if (rc != 0)
-        fail(std::string("unable to create thread with 8MiB stack: ") + std::strerror(rc));
+        stop(std::string("unable to create thread with 8MiB stack: ") + std::strerror(rc));
     pthread_join(thread, nullptr);
     if (!job.context)
-        fail("the generated context panicked during creation");
+        stop("the generated context panicked during creation");
 
     shell::AppContext context = std::move(*job.context);
     if (test.release_base)
@@ -185,6 +185,6 @@ int main(int argc, char** argv) {
 
     auto built = builder.build(std::move(context));
     if (!built)
-        fail("error while running Tavrel: " + built.error());
+        stop("error while running Tavrel: " + built.error());
     built->run([] {});
 }

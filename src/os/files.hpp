@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace tavrel::os {
 
@@ -16,12 +17,17 @@ namespace fs = std::filesystem;
 // "<system message> (os error <code>)".
 std::string error_text(int code);
 
+enum class IfExists {
+    fail,          // refuse an existing entry
+    truncate,      // empty an existing file
+    truncate_file, // empty an existing file, but never write through a link
+};
+
 // A file open for writing; closed when it goes away.
 class NewFile {
   public:
-    // Creates path with the given mode. Exclusive refuses an existing entry;
-    // otherwise an existing file is emptied.
-    static Result<NewFile> create(const fs::path& path, unsigned mode, bool exclusive);
+    // Creates path with the given mode (what exists there already: see IfExists).
+    static Result<NewFile> create(const fs::path& path, unsigned mode, IfExists existing);
     NewFile(NewFile&& other) noexcept;
     NewFile& operator=(NewFile&&) = delete;
     NewFile(const NewFile&) = delete;
@@ -55,5 +61,11 @@ Result<void> replace_file(const fs::path& from, const fs::path& to);
 // Moves from to to without ever replacing an existing entry; the failure's
 // text is error_text's, e.g. "File exists (os error 17)".
 Result<void> rename_no_replace(const fs::path& from, const fs::path& to);
+
+// The bytes of the regular file root/pieces..., opened one piece at a time
+// and never through a link, so that no link leads out of root. A failure's
+// code is ELOOP when a piece is a link, else ENOENT.
+Result<std::string> read_file_beneath(const fs::path& root,
+                                      const std::vector<std::string_view>& pieces);
 
 } // namespace tavrel::os

@@ -25,6 +25,9 @@ Error run_again(const std::filesystem::path& program, std::vector<std::string> a
 // database; empty when it has none.
 std::filesystem::path account_home();
 
+// This process's number.
+long process_id();
+
 // Fills bytes from the system's random source; false when it gave none.
 bool random_bytes(unsigned char* bytes, std::size_t size);
 

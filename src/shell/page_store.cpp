@@ -43,7 +43,7 @@ Result<void> write_file(const fs::path& folder, const std::string& file,
         return failure(step.code(), what);
     };
     {
-        auto out = os::NewFile::create(temp, 0600, false);
+        auto out = os::NewFile::create(temp, 0600, os::IfExists::truncate);
         if (!out)
             return failure(out.code(), "create " + temp.filename().string());
         for (const auto& piece : pieces)

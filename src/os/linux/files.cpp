@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <system_error>
 #include <utility>
 
@@ -17,14 +18,65 @@ Error last_error() {
     const int code = errno;
     return Error{std::strerror(code), code};
 }
+
+// Closes on every path out.
+class Fd {
+  public:
+    explicit Fd(int fd) : fd_(fd) {}
+    Fd(Fd&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+    Fd& operator=(Fd&& other) noexcept {
+        std::swap(fd_, other.fd_);
+        return *this;
+    }
+    ~Fd() {
+        if (fd_ >= 0)
+            ::close(fd_);
+    }
+    int get() const { return fd_; }
+
+  private:
+    int fd_;
+};
+
+Error not_there() {
+    return Error{std::strerror(ENOENT), ENOENT};
+}
+
+// For an entry that did not open: a link, or anything else. (With
+// O_DIRECTORY a link fails as "not a folder", so the entry itself is looked at.)
+Error refusal_for(int dir_fd, const char* name) {
+    struct stat st {};
+    if (::fstatat(dir_fd, name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode))
+        return Error{std::strerror(ELOOP), ELOOP};
+    return not_there();
+}
+
+std::optional<std::string> read_all(int fd) {
+    std::string body;
+    char buffer[64 * 1024];
+    for (;;) {
+        ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return std::nullopt;
+        if (n == 0)
+            return body;
+        body.append(buffer, static_cast<std::size_t>(n));
+    }
+}
 } // namespace
 
 std::string error_text(int code) {
     return std::system_category().message(code) + " (os error " + std::to_string(code) + ")";
 }
 
-Result<NewFile> NewFile::create(const fs::path& path, unsigned mode, bool exclusive) {
-    const int flags = O_WRONLY | O_CREAT | O_CLOEXEC | (exclusive ? O_EXCL : O_TRUNC);
+Result<NewFile> NewFile::create(const fs::path& path, unsigned mode, IfExists existing) {
+    int flags = O_WRONLY | O_CREAT | O_CLOEXEC;
+    if (existing == IfExists::fail)
+        flags |= O_EXCL;
+    else
+        flags |= existing == IfExists::truncate_file ? O_TRUNC | O_NOFOLLOW : O_TRUNC;
     const int fd = ::open(path.c_str(), flags, static_cast<mode_t>(mode));
     if (fd < 0)
         return last_error();
@@ -130,6 +182,35 @@ Result<void> rename_no_replace(const fs::path& from, const fs::path& to) {
         code = errno;
     }
     return Error{error_text(code), code};
+}
+
+Result<std::string> read_file_beneath(const fs::path& root,
+                                      const std::vector<std::string_view>& pieces) {
+    if (pieces.empty())
+        return not_there();
+    Fd dir(::open(root.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (dir.get() < 0)
+        return refusal_for(AT_FDCWD, root.c_str());
+    for (std::size_t i = 0; i + 1 < pieces.size(); ++i) {
+        const std::string name(pieces[i]);
+        Fd next(::openat(dir.get(), name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        if (next.get() < 0)
+            return refusal_for(dir.get(), name.c_str());
+        dir = std::move(next);
+    }
+    // O_NONBLOCK: a named pipe must not hold the reader; it is no file anyway.
+    const std::string name(pieces.back());
+    Fd file(::openat(dir.get(), name.c_str(),
+                     O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    if (file.get() < 0)
+        return refusal_for(dir.get(), name.c_str());
+    struct stat st {};
+    if (::fstat(file.get(), &st) != 0 || !S_ISREG(st.st_mode))
+        return not_there();
+    auto body = read_all(file.get());
+    if (!body)
+        return not_there();
+    return std::move(*body);
 }
 
 } // namespace tavrel::os

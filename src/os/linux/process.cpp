@@ -53,6 +53,10 @@ fs::path account_home() {
     return {};
 }
 
+long process_id() {
+    return static_cast<long>(::getpid());
+}
+
 bool random_bytes(unsigned char* bytes, std::size_t size) {
     std::size_t filled = 0;
     while (filled < size) {

@@ -97,12 +97,12 @@ size_t get_write(char* data, size_t size, size_t count, void* user) {
 
 } // namespace
 
-std::optional<std::string> blocking_get(const std::string& url, const DownloadOptions& options,
-                                        const DownloadHooks& hooks) {
+Result<void> blocking_get(const std::string& url, const DownloadOptions& options,
+                          const DownloadHooks& hooks) {
     ensure_curl_initialised();
     CurlEasy handle(curl_easy_init());
     if (!handle)
-        return "could not create an HTTP transfer";
+        return fail("could not create an HTTP transfer");
     char error[CURL_ERROR_SIZE] = {};
     GetState state{&hooks, handle.get()};
     CURL* h = handle.get();
@@ -125,11 +125,11 @@ std::optional<std::string> blocking_get(const std::string& url, const DownloadOp
     curl_easy_setopt(h, CURLOPT_WRITEDATA, &state);
     CURLcode code = curl_easy_perform(h);
     if (code == CURLE_WRITE_ERROR && state.stopped)
-        return std::nullopt; // the caller stopped on purpose and knows why
+        return {}; // the caller stopped on purpose and knows why
     if (code != CURLE_OK)
-        return curl_failure_text(code, error);
+        return fail(curl_failure_text(code, error));
     send_head(state); // a response without a body
-    return std::nullopt;
+    return {};
 }
 
 } // namespace tavrel::services

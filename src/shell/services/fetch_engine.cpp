@@ -103,23 +103,22 @@ bool transport_header(const std::string& lower_name) {
            lower_name == "transfer-encoding" || lower_name == "expect" || lower_name == "upgrade";
 }
 
-std::optional<std::string> check_request(const FetchRequest& request,
-                                         const FetchEngineOptions& options) {
+Result<void> check_request(const FetchRequest& request, const FetchEngineOptions& options) {
     auto checked = check_http_url(request.url);
     if (!checked.url)
-        return checked.error;
+        return fail(checked.error);
     if (options.admit && !options.admit(*checked.url))
-        return std::string("the address is outside the allowed scope");
+        return fail("the address is outside the allowed scope");
     if (request.method.empty() ||
         !std::all_of(request.method.begin(), request.method.end(), is_token_char))
-        return "not a valid request method";
+        return fail("not a valid request method");
     for (const auto& [name, value] : request.headers) {
         if (name.empty() || !std::all_of(name.begin(), name.end(), is_token_char))
-            return "not a valid header name";
+            return fail("not a valid header name");
         if (value.find_first_of(std::string_view("\r\n\0", 3)) != std::string::npos)
-            return "header " + name + " holds a line break";
+            return fail("header " + name + " holds a line break");
     }
-    return std::nullopt;
+    return {};
 }
 
 // Takes whatever a waiting reader should get now, if anything.
@@ -418,9 +417,9 @@ FetchEngine::~FetchEngine() {
         abort_transfer(*entry.second);
 }
 
-FetchEngine::Created FetchEngine::create(FetchRequest request) {
-    if (auto refused = check_request(request, shared_->options))
-        return Created{0, *refused};
+Result<std::uint64_t> FetchEngine::create(FetchRequest request) {
+    if (auto checked = check_request(request, shared_->options); !checked)
+        return checked.failure();
     auto transfer = std::make_shared<Transfer>();
     transfer->request = std::move(request);
     std::lock_guard lock(shared_->mutex);
@@ -442,7 +441,7 @@ FetchEngine::Created FetchEngine::create(FetchRequest request) {
     }
     transfer->rid = shared_->next_rid++;
     shared_->transfers.emplace(transfer->rid, transfer);
-    return Created{transfer->rid, {}};
+    return transfer->rid;
 }
 
 void FetchEngine::send(std::uint64_t rid, HeadCallback on_head) {
