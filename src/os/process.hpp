@@ -4,7 +4,9 @@
 
 #include "result.hpp"
 
+#include <cstddef>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -24,6 +26,15 @@ Error run_again(const std::filesystem::path& program, std::vector<std::string> a
 // The home folder of the user running this process, from the account
 // database; empty when it has none.
 std::filesystem::path account_home();
+
+// Runs body on a new thread of its own, named name, with a stack of
+// stack_bytes, and waits for it. A failure is the system's text: the thread
+// could not be made.
+Result<void> run_on_own_thread(const char* name, std::size_t stack_bytes,
+                               std::function<void()> body);
+
+// Asks the system to end this process when the one that started it ends.
+void end_with_parent();
 
 // This process's number.
 long process_id();

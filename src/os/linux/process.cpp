@@ -1,8 +1,12 @@
 #include "os/process.hpp"
 
+#include <pthread.h>
 #include <pwd.h>
+#include <sys/prctl.h>
 #include <sys/random.h>
 #include <unistd.h>
+
+#include <csignal>
 
 #include <cerrno>
 #include <cstring>
@@ -51,6 +55,41 @@ fs::path account_home() {
     if (const passwd* pw = ::getpwuid(::getuid()); pw && pw->pw_dir)
         return pw->pw_dir;
     return {};
+}
+
+namespace {
+struct OwnThread {
+    const char* name;
+    std::function<void()> body;
+};
+
+void* run_own_thread(void* data) {
+    auto* thread = static_cast<OwnThread*>(data);
+    // Named from inside: naming it from outside races with its end.
+    pthread_setname_np(pthread_self(), thread->name);
+    thread->body();
+    return nullptr;
+}
+} // namespace
+
+Result<void> run_on_own_thread(const char* name, std::size_t stack_bytes,
+                               std::function<void()> body) {
+    OwnThread thread{name, std::move(body)};
+    pthread_attr_t attributes;
+    pthread_attr_init(&attributes);
+    int rc = pthread_attr_setstacksize(&attributes, stack_bytes);
+    pthread_t handle{};
+    if (rc == 0)
+        rc = pthread_create(&handle, &attributes, &run_own_thread, &thread);
+    pthread_attr_destroy(&attributes);
+    if (rc != 0)
+        return Error{std::strerror(rc), rc};
+    pthread_join(handle, nullptr);
+    return {};
+}
+
+void end_with_parent() {
+    prctl(PR_SET_PDEATHSIG, SIGTERM);
 }
 
 long process_id() {
