@@ -21,12 +21,20 @@ inline Error fail(std::string text, int code = 0) {
     return Error{std::move(text), code};
 }
 
+template <class T> class Result;
+
+namespace detail {
+// What a Result<T> takes as its value: anything a T is made from, but never a
+// failure or another Result.
+template <class U, class T>
+concept ValueFor =
+    std::is_constructible_v<T, U&&> && !std::is_same_v<std::remove_cvref_t<U>, Error> &&
+    !std::is_same_v<std::remove_cvref_t<U>, Result<T>>;
+} // namespace detail
+
 template <class T> class [[nodiscard]] Result {
   public:
-    template <class U = T>
-        requires(std::is_constructible_v<T, U &&> &&
-                 !std::is_same_v<std::remove_cvref_t<U>, Error> &&
-                 !std::is_same_v<std::remove_cvref_t<U>, Result>)
+    template <detail::ValueFor<T> U = T>
     Result(U&& value) : state_(std::in_place_index<0>, std::forward<U>(value)) {}
     Result(Error error) : state_(std::in_place_index<1>, std::move(error)) {}
 
@@ -52,7 +60,7 @@ template <class T> class [[nodiscard]] Result {
         return ok() ? none : std::get<1>(state_).text;
     }
     int code() const { return ok() ? 0 : std::get<1>(state_).code; }
-    // The failure itself, to hand on; only for a failure.
+    // The failure itself, to hand on; asking a value throws.
     const Error& failure() const { return std::get<1>(state_); }
 
   private:
@@ -72,7 +80,8 @@ template <> class [[nodiscard]] Result<void> {
         return error_ ? error_->text : none;
     }
     int code() const { return error_ ? error_->code : 0; }
-    const Error& failure() const { return *error_; }
+    // The failure itself, to hand on; asking a success throws.
+    const Error& failure() const { return error_.value(); }
 
   private:
     std::optional<Error> error_;

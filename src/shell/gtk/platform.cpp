@@ -499,9 +499,8 @@ void GtkPlatform::on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gp
     auto* self = static_cast<GtkPlatform*>(data);
     const char* uri = webkit_web_view_get_uri(view);
     if (navigation_for(uri ? uri : "", self->app_.custom_schemes()) != Navigation::page)
-        webkit_web_view_load_uri(view, (std::string(bridge::page_origin) + "/" +
-                                        self->app_.main_window().url)
-                                           .c_str());
+        webkit_web_view_load_uri(
+            view, (std::string(bridge::page_origin) + "/" + self->app_.main_window().url).c_str());
 }
 
 void GtkPlatform::on_destroy(GtkWidget* widget, gpointer data) {

@@ -105,9 +105,9 @@ bool transport_header(const std::string& lower_name) {
 
 Result<void> check_request(const FetchRequest& request, const FetchEngineOptions& options) {
     auto checked = check_http_url(request.url);
-    if (!checked.url)
-        return fail(checked.error);
-    if (options.admit && !options.admit(*checked.url))
+    if (!checked)
+        return checked.failure();
+    if (options.admit && !options.admit(*checked))
         return fail("the address is outside the allowed scope");
     if (request.method.empty() ||
         !std::all_of(request.method.begin(), request.method.end(), is_token_char))
