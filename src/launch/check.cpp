@@ -1,26 +1,15 @@
 #include "check.hpp"
 
-#include <curl/curl.h>
-
 #include "os/files.hpp"
+#include "src/shell/services/curl_util.hpp"
 
-#include <memory>
-#include <mutex>
+#include <curl/curl.h>
 
 namespace tavrel::launch_update {
 
 namespace fs = std::filesystem;
 
 namespace {
-
-void ensure_curl() {
-    static std::once_flag once;
-    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-}
-
-struct CurlCleanup {
-    void operator()(CURL* c) const { curl_easy_cleanup(c); }
-};
 
 struct Transfer {
     std::string body;
@@ -252,31 +241,25 @@ bool archive_address_allowed(std::string_view url, std::string_view prefix) {
 
 Result<std::string> fetch_with_limit(const std::string& url, std::uint64_t limit,
                                      const LaunchSettings& settings) {
-    ensure_curl();
-    std::unique_ptr<CURL, CurlCleanup> curl(curl_easy_init());
+    char detail[CURL_ERROR_SIZE] = {0};
+    services::CurlEasy curl =
+        services::open_transfer(url, detail,
+                                {static_cast<long>(settings.connect_timeout.count()),
+                                 static_cast<long>(settings.request_timeout.count())});
     if (!curl)
         return fail(url + ": Network Error: out of memory");
     Transfer t;
     t.limit = limit;
     t.curl = curl.get();
-    char detail[CURL_ERROR_SIZE] = {0};
     CURL* c = curl.get();
-    curl_easy_setopt(c, CURLOPT_URL, url.c_str());
     curl_easy_setopt(c, CURLOPT_PATH_AS_IS, 1L); // the path goes out as it was checked
-    curl_easy_setopt(c, CURLOPT_ERRORBUFFER, detail);
-    curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(c, CURLOPT_PROXY, "");
     curl_easy_setopt(c, CURLOPT_NOPROXY, "*");
-    curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(c, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, 1L);
     curl_easy_setopt(c, CURLOPT_MAXREDIRS, 5L);
     curl_easy_setopt(c, CURLOPT_SSL_VERIFYPEER, 1L);
     curl_easy_setopt(c, CURLOPT_SSL_VERIFYHOST, 2L);
     curl_easy_setopt(c, CURLOPT_ACCEPT_ENCODING, "gzip");
-    curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT_MS,
-                     static_cast<long>(settings.connect_timeout.count()));
-    curl_easy_setopt(c, CURLOPT_TIMEOUT_MS, static_cast<long>(settings.request_timeout.count()));
     curl_easy_setopt(c, CURLOPT_FAILONERROR, 1L);
     curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, on_body);
     curl_easy_setopt(c, CURLOPT_WRITEDATA, &t);

@@ -1,6 +1,4 @@
-# Puts the built-in launch bundle next to the program: a copy of SRC as DST,
-# or no DST at all when the source tree has no bundle.
+# Puts the built-in launch bundle next to the program: a fresh copy of SRC
+# as DST, so that a file removed from SRC leaves DST too.
 file(REMOVE_RECURSE "${DST}")
-if(EXISTS "${SRC}/index.html")
-  file(COPY "${SRC}/" DESTINATION "${DST}")
-endif()
+file(COPY "${SRC}/" DESTINATION "${DST}")

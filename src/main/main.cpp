@@ -5,14 +5,10 @@
 #include "src/shell/app.hpp"
 #include "src/shell/process.hpp"
 
-#if TAVREL_HAVE_SERVICES
-#include "src/shell/services/services.hpp"
-#endif
-#if TAVREL_HAVE_LAUNCH
 #include "src/launch/commands.hpp"
 #include "src/launch/launch_scheme.hpp"
 #include "src/launch/store.hpp"
-#endif
+#include "src/shell/services/services.hpp"
 
 #include "os/process.hpp"
 
@@ -23,6 +19,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #ifndef TAVREL_AUTOMATION
 #define TAVREL_AUTOMATION 0
@@ -72,9 +69,7 @@ struct TestArguments {
     bool context_panic = false;
     std::optional<std::string> updater_endpoint, updater_pubkey;
     std::optional<std::string> release_base, download_prefix, manifest_public_key;
-#if TAVREL_HAVE_SERVICES
     std::vector<services::AddressRewrite> http_rewrites;
-#endif
 };
 
 TestArguments read_test_arguments([[maybe_unused]] int argc, [[maybe_unused]] char** argv) {
@@ -103,12 +98,10 @@ TestArguments read_test_arguments([[maybe_unused]] int argc, [[maybe_unused]] ch
             out.download_prefix = v;
         } else if (auto v = value("--launch-public-key")) {
             out.manifest_public_key = v;
-#if TAVREL_HAVE_SERVICES
         } else if (auto v = value("--http-rewrite"); v && v->find('=') != std::string::npos) {
             // FROM=TO; FROM is an address prefix without "=".
             auto split = v->find('=');
             out.http_rewrites.push_back({v->substr(0, split), v->substr(split + 1)});
-#endif
         } else {
             std::fprintf(stderr, "tavrel-test: unknown argument %s\n", argv[i]);
         }
@@ -127,28 +120,19 @@ int main(int argc, char** argv) {
 
     shell::Builder builder;
     try {
-#if TAVREL_HAVE_SERVICES
         std::optional<services::UpdaterOverride> updater_override;
         if (test.updater_endpoint || test.updater_pubkey)
             updater_override = services::UpdaterOverride{test.updater_endpoint.value_or(""),
                                                          test.updater_pubkey.value_or("")};
         builder.plugin(services::updater_plugin(updater_override));
-#endif
         builder.plugin(shell::process_plugin());
-#if TAVREL_HAVE_SERVICES
         builder.plugin(services::http_plugin(test.http_rewrites));
         builder.plugin(services::secrets_plugin());
-#endif
-#if TAVREL_HAVE_LAUNCH
         builder.register_asynchronous_uri_scheme_protocol("tvlaunch",
                                                           launch::launch_scheme_handler);
         builder.manage(std::make_shared<launch_update::Updater>());
         builder.invoke_handler(launch_update::dispatch_ipc_command);
         builder.setup(launch_update::setup_app);
-#else
-        builder.invoke_handler([](shell::Invocation&) { return false; });
-        builder.setup([](shell::App&) -> Result<void> { return {}; });
-#endif
         builder.run_options(test.options);
     } catch (const std::logic_error& error) {
         stop(std::string("Tavrel: invalid application set-up: ") + error.what());

@@ -33,7 +33,7 @@ struct InvokeOutcome {
     bool ok = true;
     Json value;
     std::string error;
-    std::string ordered; // when set: the value's JSON text, member order kept
+    std::string ordered{}; // when set: the value's JSON text, member order kept
 };
 
 struct InvokeResolver::State {

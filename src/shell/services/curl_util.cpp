@@ -63,6 +63,25 @@ void restrict_to_http(CURL* handle) {
     curl_easy_setopt(handle, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
 }
 
+CurlEasy open_transfer(const std::string& url, char (&error)[CURL_ERROR_SIZE],
+                       const TransferSetup& setup) {
+    ensure_curl_initialised();
+    CurlEasy handle(curl_easy_init());
+    if (!handle)
+        return handle;
+    CURL* h = handle.get();
+    curl_easy_setopt(h, CURLOPT_URL, url.c_str());
+    restrict_to_http(h);
+    curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(h, CURLOPT_ERRORBUFFER, error);
+    curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, setup.connect_timeout_ms);
+    if (setup.timeout_ms > 0)
+        curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, setup.timeout_ms);
+    if (!setup.user_agent.empty())
+        curl_easy_setopt(h, CURLOPT_USERAGENT, setup.user_agent.c_str());
+    return handle;
+}
+
 namespace {
 
 struct GetState {
@@ -99,28 +118,19 @@ size_t get_write(char* data, size_t size, size_t count, void* user) {
 
 Result<void> blocking_get(const std::string& url, const DownloadOptions& options,
                           const DownloadHooks& hooks) {
-    ensure_curl_initialised();
-    CurlEasy handle(curl_easy_init());
+    char error[CURL_ERROR_SIZE] = {};
+    CurlEasy handle = open_transfer(
+        url, error, {options.connect_timeout_ms, options.total_timeout_ms, options.user_agent});
     if (!handle)
         return fail("could not create an HTTP transfer");
-    char error[CURL_ERROR_SIZE] = {};
     GetState state{&hooks, handle.get()};
     CURL* h = handle.get();
-    curl_easy_setopt(h, CURLOPT_URL, url.c_str());
-    restrict_to_http(h);
     curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 1L);
     curl_easy_setopt(h, CURLOPT_MAXREDIRS, 10L);
-    curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(h, CURLOPT_ERRORBUFFER, error);
-    curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, options.connect_timeout_ms);
-    if (options.total_timeout_ms > 0)
-        curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, options.total_timeout_ms);
     if (options.low_speed_seconds > 0) {
         curl_easy_setopt(h, CURLOPT_LOW_SPEED_LIMIT, 1L);
         curl_easy_setopt(h, CURLOPT_LOW_SPEED_TIME, options.low_speed_seconds);
     }
-    if (!options.user_agent.empty())
-        curl_easy_setopt(h, CURLOPT_USERAGENT, options.user_agent.c_str());
     curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, get_write);
     curl_easy_setopt(h, CURLOPT_WRITEDATA, &state);
     CURLcode code = curl_easy_perform(h);

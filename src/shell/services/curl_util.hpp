@@ -1,5 +1,7 @@
-// Small RAII layer over libcurl shared by the page's HTTP service and the
-// self-updater, and the error texts both report.
+// The program's one libcurl set-up: a small RAII layer, the global init, the
+// options every transfer handle starts with, and the error texts the page's
+// HTTP service and the self-updater report. The launch-bundle check opens its
+// handles here too.
 #pragma once
 
 #include "result.hpp"
@@ -46,6 +48,20 @@ std::string curl_failure_text(CURLcode code, const char* detail);
 // Restricts a handle to http and https, for the first request and every
 // redirect.
 void restrict_to_http(CURL* handle);
+
+// What differs between transfers among the options every one of them sets.
+struct TransferSetup {
+    long connect_timeout_ms = 30'000;
+    long timeout_ms = 0;      // whole transfer; 0: none
+    std::string user_agent{}; // empty: none sent
+};
+// A new transfer handle for `url`, after the global init, with what every
+// transfer of the program takes: http and https only, no signals (transfers
+// run off the main thread), curl's failure detail written to `error` (which
+// must outlive the handle), and the time-outs and user agent of `setup`.
+// Empty when curl could not make one.
+CurlEasy open_transfer(const std::string& url, char (&error)[CURL_ERROR_SIZE],
+                       const TransferSetup& setup);
 
 // One blocking GET, for the updater: the final status, the announced length
 // (-1 when none) and the body in chunks as they arrive. on_chunk returns false

@@ -268,29 +268,21 @@ void run_transfer(std::shared_ptr<FetchEngine::Shared> shared,
     auto& t = *transfer;
     const auto& request = t.request;
     const auto& options = shared->options;
-    CurlEasy handle(curl_easy_init());
-    TransferContext ctx{shared, transfer, handle.get(), std::nullopt};
     char error[CURL_ERROR_SIZE] = {};
+    CurlEasy handle = open_transfer(
+        request.url, error, {request.connect_timeout_ms, request.timeout_ms, options.user_agent});
+    TransferContext ctx{shared, transfer, handle.get(), std::nullopt};
     CURLcode code = CURLE_FAILED_INIT;
     CurlSlist headers;
     if (handle) {
         CURL* h = handle.get();
-        curl_easy_setopt(h, CURLOPT_URL, request.url.c_str());
-        restrict_to_http(h);
-        curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
-        curl_easy_setopt(h, CURLOPT_ERRORBUFFER, error);
         curl_easy_setopt(h, CURLOPT_SHARE, shared->share.get());
         curl_easy_setopt(h, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
         curl_easy_setopt(h, CURLOPT_ACCEPT_ENCODING, "");
-        curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, request.connect_timeout_ms);
-        if (request.timeout_ms > 0)
-            curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, request.timeout_ms);
         if (request.max_redirects > 0) {
             curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 1L);
             curl_easy_setopt(h, CURLOPT_MAXREDIRS, request.max_redirects);
         }
-        if (!options.user_agent.empty())
-            curl_easy_setopt(h, CURLOPT_USERAGENT, options.user_agent.c_str());
         if (!options.cookie_file.empty()) {
             // Read the file once per process; later transfers share what is
             // in memory, so a running transfer's new cookies are not undone.

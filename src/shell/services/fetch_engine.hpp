@@ -20,8 +20,8 @@ namespace tavrel::services {
 struct FetchRequest {
     std::string method = "GET";
     std::string url;
-    HeaderList headers;
-    std::optional<std::string> body;
+    HeaderList headers{};
+    std::optional<std::string> body{};
     long connect_timeout_ms = 30'000;
     long timeout_ms = 0;     // whole transfer; 0: none (a chat reply may stream for long)
     long max_redirects = 20; // 0: answer the redirect itself
@@ -50,11 +50,11 @@ struct BodyPiece {
 using BodyCallback = std::function<void(std::optional<BodyPiece> piece, FetchError error)>;
 
 struct FetchEngineOptions {
-    std::filesystem::path cookie_file; // empty: no cookies kept
+    std::filesystem::path cookie_file{}; // empty: no cookies kept
     // Admission beyond the engine's own http/https check (the grant's scope),
     // asked with the address as the URL parser writes it back.
-    std::function<bool(const std::string& url)> admit;
-    std::string user_agent;
+    std::function<bool(const std::string& url)> admit{};
+    std::string user_agent{};
     std::size_t max_buffered = 4u << 20; // body bytes held for a slow reader
     // A response nobody reads is dropped after this long.
     std::chrono::milliseconds unread_limit = std::chrono::minutes(5);

@@ -65,10 +65,10 @@ inline void make_bundle(const fs::path& dir, const std::string& version,
 struct ZipEntry {
     std::string name; // raw bytes as stored
     std::string data;
-    std::uint16_t method = 8;          // 0 stored, 8 deflate, anything else as given
-    std::uint16_t flags = 0;           // general purpose bits (11: UTF-8 name)
-    std::optional<std::uint32_t> crc;  // recorded CRC, when not the real one
-    std::optional<std::uint32_t> size; // recorded size, when not the real one
+    std::uint16_t method = 8;            // 0 stored, 8 deflate, anything else as given
+    std::uint16_t flags = 0;             // general purpose bits (11: UTF-8 name)
+    std::optional<std::uint32_t> crc{};  // recorded CRC, when not the real one
+    std::optional<std::uint32_t> size{}; // recorded size, when not the real one
 };
 
 // Deflates with zlib's window bits: -15 gives a raw stream (zip entries), 15 + 16 a gzip body.

@@ -136,8 +136,9 @@ TEST(Archive, RecordedSizesAndCountsAreBoundedBeforeAnythingIsWritten) {
     for (const auto& c : cases) {
         fs::path out = tmp / ("o" + std::to_string(n++));
         EXPECT_EQ(extract(c.entries, out), c.want) << c.name;
-        if (c.want)
+        if (c.want) {
             EXPECT_EQ(count_entries(out), 0u) << c.name;
+        }
     }
     EXPECT_EQ(count_entries(tmp / "o3"), 10'000u);
 }

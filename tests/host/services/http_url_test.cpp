@@ -42,8 +42,9 @@ TEST(HttpScope, AdmitsHttpAndHttpsAndRefusesOtherSchemes) {
         auto checked = check_http_url(c.url);
         bool admitted = checked && grant.allows_url("main", "http", "fetch", *checked);
         EXPECT_EQ(admitted, c.admitted) << checked.error();
-        if (!c.admitted)
+        if (!c.admitted) {
             EXPECT_FALSE(checked.error().empty());
+        }
     }
 }
 

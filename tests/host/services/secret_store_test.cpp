@@ -66,8 +66,9 @@ TEST(Keyring, RoundTripAbsentAfterDeleteAndNeverInClearOnDisk) {
     auto foreign = run([&](auto done) { stranger.get("github-token", done); });
     EXPECT_TRUE(foreign.ok() && !foreign.value());
 
-    if (const char* home = std::getenv("TAVREL_TEST_HOME"))
+    if (const char* home = std::getenv("TAVREL_TEST_HOME")) {
         EXPECT_FALSE(some_file_holds(home, secret));
+    }
 
     auto removed = run([&](auto done) { store.remove("github-token", done); });
     ASSERT_TRUE(removed.ok()) << removed.error();

@@ -52,7 +52,7 @@ struct SignOptions {
     bool prehashed = true;
     std::string trusted_comment = "tavrel 0.4.7"; // the version the tests' feeds offer
     // Tampering after signing, for the refusal cases.
-    std::string shown_comment;        // when set, replaces the signed trusted comment
+    std::string shown_comment{};      // when set, replaces the signed trusted comment
     const TestKey* claimed = nullptr; // when set, its key id is written instead
 };
 

@@ -94,10 +94,12 @@ TEST(PageServer, ServesFilesWithTypesAndWithoutAPolicy) {
     EXPECT_EQ(shell::serve_page_file(context, "localhost", "/missing.js").status, 404);
     EXPECT_EQ(shell::serve_page_file(context, "localhost", "/assets/../index.html").status, 404);
     EXPECT_EQ(shell::serve_page_file(context, "elsewhere", "/index.html").status, 404);
-    for (const auto& [path, stored] : context.assets.files)
-        if (path.ends_with(".js"))
+    for (const auto& [path, stored] : context.assets.files) {
+        if (path.ends_with(".js")) {
             EXPECT_EQ(header(shell::serve_page_file(context, "localhost", path), "Content-Type"),
                       "text/javascript; charset=utf-8");
+        }
+    }
 }
 
 TEST(PageServer, DamagedBytesAnswer500) {
