@@ -1,17 +1,16 @@
 #include "fetch_engine.hpp"
 
 #include "http_url.hpp"
+#include "os/files.hpp"
 
 #include <algorithm>
 #include <array>
 #include <atomic>
 #include <condition_variable>
 #include <deque>
-#include <fcntl.h>
 #include <map>
 #include <mutex>
 #include <thread>
-#include <unistd.h>
 
 namespace tavrel::services {
 
@@ -393,9 +392,7 @@ FetchEngine::FetchEngine(FetchEngineOptions options) : shared_(std::make_shared<
         std::error_code ec;
         std::filesystem::create_directories(cookies.parent_path(), ec);
         // Created private up front: curl keeps the mode of an existing jar.
-        int fd = ::open(cookies.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
-        if (fd >= 0)
-            ::close(fd);
+        static_cast<void>(os::create_if_missing(cookies, 0600));
     }
 }
 
