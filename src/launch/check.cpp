@@ -1,11 +1,9 @@
 #include "check.hpp"
 
+#include "os/files.hpp"
 #include "src/shell/services/curl_util.hpp"
 
 #include <curl/curl.h>
-
-#include <cerrno>
-#include <sys/stat.h>
 
 namespace tavrel::launch_update {
 
@@ -122,105 +120,100 @@ std::string decoded_path(std::string_view url) {
     return out;
 }
 
-// The outcome of a check: a failure text, or none (installed or nothing to do).
-using Outcome = std::optional<std::string>;
-
-Outcome run_check(const CheckInputs& in) {
+// A check succeeds when it installed a bundle or found nothing to do.
+Result<void> run_check(const CheckInputs& in) {
     if (!in.launch_dir)
-        return "no app data folder";
+        return fail("no app data folder");
     const fs::path& launch = *in.launch_dir;
     const LaunchSettings& settings = in.settings;
     // A development build carries no key: nothing could be verified, so
     // nothing is fetched.
     if (settings.manifest_public_key.empty())
-        return std::string(kNoManifestKey);
+        return fail(std::string(kNoManifestKey));
 
     auto manifest_bytes =
         fetch_with_limit(settings.release_base + "manifest.json", kManifestLimit, settings);
-    if (auto* e = error_of(manifest_bytes))
-        return *e;
+    if (!manifest_bytes)
+        return manifest_bytes.failure();
     auto signature_bytes =
         fetch_with_limit(settings.release_base + "manifest.sig", kSignatureLimit, settings);
-    if (auto* e = error_of(signature_bytes))
-        return *e;
+    if (!signature_bytes)
+        return signature_bytes.failure();
 
     auto key = decode_public_key(settings.manifest_public_key);
-    if (auto* e = error_of(key))
-        return *e;
-    auto signature = decode_signature(std::get<0>(signature_bytes));
-    if (auto* e = error_of(signature))
-        return *e;
-    const std::string& manifest_text = std::get<0>(manifest_bytes);
-    if (!verify_signature(std::get<0>(signature), std::get<0>(key), manifest_text))
-        return "content manifest signature does not verify";
+    if (!key)
+        return key.failure();
+    auto signature = decode_signature(*signature_bytes);
+    if (!signature)
+        return signature.failure();
+    const std::string& manifest_text = *manifest_bytes;
+    if (!verify_signature(*signature, *key, manifest_text))
+        return fail("content manifest signature does not verify");
 
     auto read = read_manifest(manifest_text);
-    if (auto* e = error_of(read))
-        return *e;
-    const Manifest& manifest = std::get<0>(read);
+    if (!read)
+        return read.failure();
+    const Manifest& manifest = *read;
 
     // Quiet ends: nothing to install is no failure.
     if (manifest.protocol != 1)
-        return std::nullopt;
+        return {};
     if (is_newer(manifest.min_app, in.app_version))
-        return std::nullopt;
+        return {};
     for (const auto& bad : read_bad_list(launch)) {
         if (bad == manifest.version)
-            return std::nullopt;
+            return {};
     }
     std::vector<std::optional<fs::path>> candidates = {launch / "pending", launch / "current",
                                                        in.builtin_dir};
     if (installed_not_older(newest_installed_bundle_version(candidates), manifest.version))
-        return std::nullopt;
+        return {};
 
     const std::string& url = manifest.zip.url;
     if (!archive_address_allowed(url, settings.download_prefix))
-        return "unexpected download address";
+        return fail("unexpected download address");
     auto archive =
         fetch_with_limit(url, manifest.zip.size + 1, settings); // wraps like the size field
-    if (auto* e = error_of(archive))
-        return *e;
-    const std::string& archive_bytes = std::get<0>(archive);
+    if (!archive)
+        return archive.failure();
+    const std::string& archive_bytes = *archive;
     if (archive_bytes.size() != manifest.zip.size)
-        return "download incomplete or corrupted";
+        return fail("download incomplete or corrupted");
     if (hex_lower(sha256(archive_bytes)) != manifest.zip.sha256)
-        return "download incomplete or corrupted";
+        return fail("download incomplete or corrupted");
 
     // From here on the folder is shared with any other copy of the program:
     // hold the lock from clearing "staging" to the move into "pending".
     std::error_code ec;
     fs::create_directories(launch, ec);
     if (ec)
-        return os_error_text(ec.value());
-    int lock_error = 0;
-    auto lock = StoreLock::try_take(launch, &lock_error);
-    if (!lock && lock_error != 0)
-        return os_error_text(lock_error);
+        return fail(os::error_text(ec.value()), ec.value());
+    auto lock = lock_store(launch);
     if (!lock)
-        return std::nullopt; // another copy is installing; it will leave "pending"
+        return lock.failure();
+    if (!lock->held())
+        return {}; // another copy is installing; it will leave "pending"
 
     fs::path staging = launch / "staging";
     fs::path pending = launch / "pending";
     remove_all_quietly(staging);
     // A leftover that could not be removed must never reach "pending"; mkdir
     // refuses an existing entry with its own error.
-    if (::mkdir(staging.c_str(), 0755) != 0)
-        return os_error_text(errno);
+    if (auto made = os::make_folder(staging, 0755); !made)
+        return fail(os::error_text(made.code()), made.code());
 
-    if (auto failure = extract_zip(archive_bytes, staging)) {
+    if (auto unpacked = extract_zip(archive_bytes, staging); !unpacked) {
         remove_all_quietly(staging); // a part of a bundle is of no use
-        return failure;
+        return unpacked;
     }
 
     auto extracted = bundle_version(staging);
     if (!extracted || *extracted != manifest.version) {
         remove_all_quietly(staging);
-        return "content does not match its manifest";
+        return fail("content does not match its manifest");
     }
     remove_all_quietly(pending);
-    if (auto failure = rename_no_replace(staging, pending))
-        return failure;
-    return std::nullopt;
+    return os::rename_no_replace(staging, pending);
 }
 
 } // namespace
@@ -254,7 +247,7 @@ Result<std::string> fetch_with_limit(const std::string& url, std::uint64_t limit
                                 {static_cast<long>(settings.connect_timeout.count()),
                                  static_cast<long>(settings.request_timeout.count())});
     if (!curl)
-        return Failure{url + ": Network Error: out of memory"};
+        return fail(url + ": Network Error: out of memory");
     Transfer t;
     t.limit = limit;
     t.curl = curl.get();
@@ -288,18 +281,18 @@ Result<std::string> fetch_with_limit(const std::string& url, std::uint64_t limit
                            std::to_string(status);
         if (redirects > 0)
             text += " (redirected from " + url + ")";
-        return Failure{text};
+        return fail(text);
     }
     // Once the final response's body has begun, a failure is a read failure.
     if (t.head_done) {
         if (code == CURLE_OPERATION_TIMEDOUT)
-            return Failure{"timed out reading response"};
-        return Failure{detail[0] ? detail : curl_easy_strerror(code)};
+            return fail("timed out reading response");
+        return fail(detail[0] ? detail : curl_easy_strerror(code));
     }
     std::string text = url + ": " + transport_kind(code) + ": " + curl_easy_strerror(code);
     if (detail[0])
         text += std::string(": ") + detail;
-    return Failure{text};
+    return fail(text);
 }
 
 std::optional<std::string>
@@ -337,14 +330,14 @@ std::string hex_lower(const std::vector<std::uint8_t>& bytes) {
 void check_launch_update(const CheckInputs& inputs) {
     if (!inputs.updater.try_begin())
         return;
-    Outcome outcome;
+    Result<void> outcome;
     try {
         outcome = run_check(inputs);
     } catch (const std::exception& e) {
         // Nothing may leave busy set: report the unexpected failure instead.
-        outcome = std::string(e.what());
+        outcome = fail(e.what());
     }
-    inputs.updater.finish(std::move(outcome));
+    inputs.updater.finish(outcome);
 }
 
 } // namespace tavrel::launch_update

@@ -43,7 +43,7 @@ void background_launch_check(shell::App& app) {
     check_launch_update(app);
 }
 
-std::optional<std::string> setup_app(shell::App& app) {
+Result<void> setup_app(shell::App& app) {
     promote_pending_bundle(app);
     try {
         std::thread([&app] { background_launch_check(app); }).detach();
@@ -51,7 +51,7 @@ std::optional<std::string> setup_app(shell::App& app) {
         // Start-up goes on; only the check at start is lost.
         std::cerr << "Tavrel: launch-bundle check not started: " << e.what() << '\n';
     }
-    return std::nullopt;
+    return {};
 }
 
 std::optional<std::string> rollback_launch_bundle(shell::App& app) {

@@ -18,8 +18,8 @@ struct LaunchReleaseConfig;
 
 namespace tavrel::launch_update {
 
-// The setup hook: never reports a failure.
-std::optional<std::string> setup_app(shell::App& app);
+// The setup hook: never fails.
+Result<void> setup_app(shell::App& app);
 
 // Moves a verified "pending" bundle to "current", keeping the old one as
 // "previous". Every failure is ignored; the next start tries again.

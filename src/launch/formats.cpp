@@ -1,6 +1,6 @@
 #include "formats.hpp"
 
-#include "fd.hpp"
+#include "os/files.hpp"
 #include "text.hpp"
 
 #include <sodium.h>
@@ -8,11 +8,9 @@
 #include <zlib.h>
 
 #include <algorithm>
-#include <cerrno>
-#include <fcntl.h>
 #include <memory>
+#include <optional>
 #include <system_error>
-#include <unistd.h>
 
 namespace tavrel::launch_update {
 
@@ -53,23 +51,23 @@ Result<std::vector<std::uint8_t>> decode_base64(std::string_view text) {
     for (std::size_t i = 0; i < symbols; ++i) {
         auto c = static_cast<unsigned char>(text[i]);
         if (base64_value(c) < 0)
-            return Failure{invalid_symbol(c, i)};
+            return fail(invalid_symbol(c, i));
     }
     std::size_t pad = text.size() - symbols;
     if (pad > 0) {
         // Padding may only end a final group of two or three symbols, with at
         // most two "=", and nothing but padding may follow it.
         if (symbols % 4 < 2 || pad > 2)
-            return Failure{invalid_symbol('=', pad_at)};
+            return fail(invalid_symbol('=', pad_at));
         for (std::size_t i = pad_at; i < text.size(); ++i) {
             if (text[i] != '=')
-                return Failure{invalid_symbol('=', pad_at)};
+                return fail(invalid_symbol('=', pad_at));
         }
     }
     if (symbols % 4 == 1)
-        return Failure{"Invalid input length: " + std::to_string(symbols)};
+        return fail("Invalid input length: " + std::to_string(symbols));
     if ((symbols + pad) % 4 != 0)
-        return Failure{"Invalid padding"};
+        return fail("Invalid padding");
 
     std::vector<std::uint8_t> out;
     out.reserve(symbols * 3 / 4);
@@ -86,33 +84,33 @@ Result<std::vector<std::uint8_t>> decode_base64(std::string_view text) {
         }
     }
     if (bits > 0 && acc != 0) // unused low bits of the last symbol must be zero
-        return Failure{"Invalid last symbol " +
-                       std::to_string(static_cast<unsigned char>(text[symbols - 1])) + ", offset " +
-                       std::to_string(symbols - 1) + "."};
+        return fail("Invalid last symbol " +
+                    std::to_string(static_cast<unsigned char>(text[symbols - 1])) + ", offset " +
+                    std::to_string(symbols - 1) + ".");
     return out;
 }
 
 Result<std::vector<std::uint8_t>> decode_signature(std::string_view file_bytes) {
     std::string text = replace_invalid_utf8(file_bytes);
     auto decoded = decode_base64(trim_unicode_whitespace(text));
-    if (error_of(decoded))
+    if (!decoded)
         return decoded;
-    if (std::get<0>(decoded).size() != crypto_sign_BYTES)
-        return Failure{"signature error"};
+    if (decoded->size() != crypto_sign_BYTES)
+        return fail("signature error");
     return decoded;
 }
 
 Result<std::vector<std::uint8_t>> decode_public_key(std::string_view base64_key) {
     auto decoded = decode_base64(base64_key);
-    if (error_of(decoded))
+    if (!decoded)
         return decoded;
-    const auto& key = std::get<0>(decoded);
+    const auto& key = *decoded;
     if (key.size() != crypto_sign_PUBLICKEYBYTES)
-        return Failure{"bad public key"};
+        return fail("bad public key");
     if (!sodium_ready())
-        return Failure{"signature error: the crypto library could not start"};
+        return fail("signature error: the crypto library could not start");
     if (crypto_core_ed25519_is_valid_point(key.data()) != 1)
-        return Failure{"signature error: Cannot decompress Edwards point"};
+        return fail("signature error: Cannot decompress Edwards point");
     return decoded;
 }
 
@@ -250,19 +248,19 @@ std::optional<EntryPath> entry_path(std::string_view name) {
     return out;
 }
 
-std::optional<std::string> write_entry(zip_t* archive, zip_uint64_t index, const zip_stat_t& st,
-                                       const fs::path& target) {
+Result<void> write_entry(zip_t* archive, zip_uint64_t index, const zip_stat_t& st,
+                         const fs::path& target) {
     std::error_code ec;
     fs::create_directories(target.parent_path(), ec);
     if (ec)
-        return kIoError;
+        return fail(kIoError);
     std::unique_ptr<zip_file_t, ZipFileCloser> file(zip_fopen_index(archive, index, 0));
     if (!file)
-        return kIoError;
-    // O_NOFOLLOW: the extraction never writes through a link.
-    Fd out(::open(target.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644));
-    if (out.get() < 0)
-        return kIoError;
+        return fail(kIoError);
+    // The extraction never writes through a link.
+    auto out = os::NewFile::create(target, 0644, os::IfExists::truncate_file);
+    if (!out)
+        return fail(kIoError);
     uLong crc = crc32(0, nullptr, 0);
     char buffer[64 * 1024];
     std::uint64_t total = 0;
@@ -271,33 +269,26 @@ std::optional<std::string> write_entry(zip_t* archive, zip_uint64_t index, const
         std::uint64_t want = std::min<std::uint64_t>(sizeof buffer, st.size - total + 1);
         zip_int64_t n = zip_fread(file.get(), buffer, want);
         if (n < 0)
-            return kIoError; // includes the reader's own CRC check
+            return fail(kIoError); // includes the reader's own CRC check
         if (n == 0)
             break;
         total += static_cast<std::uint64_t>(n);
         if (total > st.size)
-            return kInvalid + "Entry holds more data than its recorded size";
+            return fail(kInvalid + "Entry holds more data than its recorded size");
         crc = crc32(crc, reinterpret_cast<const Bytef*>(buffer), static_cast<uInt>(n));
-        std::size_t done = 0;
-        while (done < static_cast<std::size_t>(n)) {
-            ssize_t w = ::write(out.get(), buffer + done, static_cast<std::size_t>(n) - done);
-            if (w < 0 && errno == EINTR)
-                continue;
-            if (w <= 0)
-                return kIoError;
-            done += static_cast<std::size_t>(w);
-        }
+        if (!out->write(std::string_view(buffer, static_cast<std::size_t>(n))))
+            return fail(kIoError);
     }
     if ((st.valid & ZIP_STAT_CRC) && crc != st.crc)
-        return kIoError;
-    if (!out.close())
-        return kIoError;
-    return std::nullopt;
+        return fail(kIoError);
+    if (!out->close())
+        return fail(kIoError);
+    return {};
 }
 
 } // namespace
 
-std::optional<std::string> extract_zip(std::string_view bytes, const fs::path& dir) {
+Result<void> extract_zip(std::string_view bytes, const fs::path& dir) {
     zip_error_t error_storage;
     zip_error_init(&error_storage);
     std::unique_ptr<zip_error_t, ErrorFinisher> error(&error_storage);
@@ -305,23 +296,23 @@ std::optional<std::string> extract_zip(std::string_view bytes, const fs::path& d
     std::unique_ptr<zip_source_t, ZipSourceFreer> source(
         zip_source_buffer_create(bytes.data(), bytes.size(), 0, error.get()));
     if (!source)
-        return kIoError;
+        return fail(kIoError);
     std::unique_ptr<zip_t, ZipCloser> archive(
         zip_open_from_source(source.get(), ZIP_RDONLY, error.get()));
     if (!archive) {
         std::string reason = zip_error_strerror(error.get());
         if (zip_error_code_zip(error.get()) == ZIP_ER_MULTIDISK)
-            return kUnsupported + reason;
-        return kInvalid + reason;
+            return fail(kUnsupported + reason);
+        return fail(kInvalid + reason);
     }
     source.release(); // the archive owns it now
 
     zip_int64_t count = zip_get_num_entries(archive.get(), 0);
     if (count > static_cast<zip_int64_t>(kMaxArchiveEntries))
-        return kUnsupported + "Archive has more than 10000 entries";
+        return fail(kUnsupported + "Archive has more than 10000 entries");
     auto raw_names = raw_entry_names(bytes);
     if (count < 0 || !raw_names || raw_names->size() != static_cast<std::size_t>(count))
-        return kInvalid + "Invalid central directory";
+        return fail(kInvalid + "Invalid central directory");
 
     // Check every entry before writing any, so a refused archive writes nothing.
     struct Planned {
@@ -335,23 +326,23 @@ std::optional<std::string> extract_zip(std::string_view bytes, const fs::path& d
         zip_stat_t st;
         zip_stat_init(&st);
         if (zip_stat_index(archive.get(), i, ZIP_FL_ENC_STRICT, &st) != 0)
-            return kInvalid + zip_strerror(archive.get());
+            return fail(kInvalid + zip_strerror(archive.get()));
         if ((*raw_names)[i].find('\0') != std::string::npos || !(st.valid & ZIP_STAT_NAME))
-            return kInvalid + "Invalid file path";
+            return fail(kInvalid + "Invalid file path");
         auto path = entry_path(st.name);
         if (!path)
-            return kInvalid + "Invalid file path";
+            return fail(kInvalid + "Invalid file path");
         if ((st.valid & ZIP_STAT_ENCRYPTION_METHOD) && st.encryption_method != ZIP_EM_NONE)
-            return kUnsupported + "Encrypted files are not supported";
+            return fail(kUnsupported + "Encrypted files are not supported");
         if (!(st.valid & ZIP_STAT_COMP_METHOD) ||
             (st.comp_method != ZIP_CM_STORE && st.comp_method != ZIP_CM_DEFLATE))
-            return kUnsupported + "Compression method not supported";
+            return fail(kUnsupported + "Compression method not supported");
         if (!(st.valid & ZIP_STAT_SIZE))
-            return kInvalid + "Invalid entry size";
+            return fail(kInvalid + "Invalid entry size");
         // Recorded sizes are checked here, and each entry is held to its own
         // while it is written.
         if (st.size > kMaxUnpackedBytes - unpacked)
-            return kUnsupported + "Archive unpacks to more than 256 MiB";
+            return fail(kUnsupported + "Archive unpacks to more than 256 MiB");
         unpacked += st.size;
         plan.push_back({i, st, std::move(*path)});
     }
@@ -362,13 +353,13 @@ std::optional<std::string> extract_zip(std::string_view bytes, const fs::path& d
             std::error_code ec;
             fs::create_directories(target, ec);
             if (ec)
-                return kIoError;
+                return fail(kIoError);
             continue;
         }
-        if (auto failure = write_entry(archive.get(), entry.index, entry.st, target))
-            return failure;
+        if (auto written = write_entry(archive.get(), entry.index, entry.st, target); !written)
+            return written;
     }
-    return std::nullopt;
+    return {};
 }
 
 } // namespace tavrel::launch_update

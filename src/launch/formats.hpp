@@ -3,12 +3,12 @@
 // Everything here works on bytes in memory; only extract_zip writes files.
 #pragma once
 
+#include "result.hpp"
+
 #include <cstdint>
 #include <filesystem>
-#include <optional>
 #include <string>
 #include <string_view>
-#include <variant>
 #include <vector>
 
 namespace tavrel::launch_update {
@@ -25,19 +25,6 @@ struct Manifest {
     std::string min_app;
     ZipInfo zip;
 };
-
-// A failure text, kept apart from values that are texts themselves.
-struct Failure {
-    std::string text;
-};
-
-// A value or a failure text.
-template <class T> using Result = std::variant<T, Failure>;
-
-template <class T> const std::string* error_of(const Result<T>& r) {
-    auto* failure = std::get_if<Failure>(&r);
-    return failure ? &failure->text : nullptr;
-}
 
 // Reads the whole of bytes as one JSON value. Failures carry the reader's
 // text and " at line L column C".
@@ -72,10 +59,10 @@ inline constexpr std::uint64_t kMaxUnpackedBytes = 256ull * 1024 * 1024;
 inline constexpr std::uint64_t kMaxArchiveEntries = 10'000;
 
 // Extracts every entry of the zip archive held in bytes into dir, which must
-// exist. Empty on success, else "invalid Zip archive: ...",
-// "unsupported Zip archive: ..." or "i/o error". An archive over the limits
+// exist. Failures are "invalid Zip archive: ...", "unsupported Zip archive:
+// ..." or "i/o error". An archive over the limits
 // above writes nothing; an entry that yields more than its recorded size
 // fails the extraction.
-std::optional<std::string> extract_zip(std::string_view bytes, const std::filesystem::path& dir);
+Result<void> extract_zip(std::string_view bytes, const std::filesystem::path& dir);
 
 } // namespace tavrel::launch_update

@@ -1,15 +1,11 @@
 #include "launch_scheme.hpp"
 
-#include "src/launch/fd.hpp"
+#include "os/files.hpp"
 #include "src/launch/store.hpp"
 #include "src/launch/text.hpp"
 
 #include <cerrno>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <utility>
-#include <variant>
 
 namespace tavrel::launch {
 
@@ -50,68 +46,6 @@ std::string_view launch_content_type(std::string_view relative_path) {
     }
     return octet;
 }
-
-namespace {
-
-// The status for an entry that did not open: a link is refused, anything
-// else is not there. (With O_DIRECTORY a link fails as "not a folder", so the
-// entry itself is looked at.)
-int refusal_for(int dir_fd, const char* name) {
-    struct stat st {};
-    if (::fstatat(dir_fd, name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode))
-        return 403;
-    return 404;
-}
-
-std::optional<std::string> read_all(int fd) {
-    std::string body;
-    char buffer[64 * 1024];
-    for (;;) {
-        ssize_t n = ::read(fd, buffer, sizeof buffer);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0)
-            return std::nullopt;
-        if (n == 0)
-            return body;
-        body.append(buffer, static_cast<std::size_t>(n));
-    }
-}
-
-// Opens root, then each piece below it, never following a link: the bundle
-// folder may be touched by other programs, and a link must not lead out of
-// it. The answer is the file's bytes or the status to send.
-std::variant<std::string, int>
-read_beneath(const fs::path& root, const std::vector<std::string_view>& pieces, bool wants_folder) {
-    if (pieces.empty())
-        return 404;
-    launch_update::Fd dir(::open(root.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-    if (dir.get() < 0)
-        return refusal_for(AT_FDCWD, root.c_str());
-    for (std::size_t i = 0; i + 1 < pieces.size(); ++i) {
-        const std::string name(pieces[i]);
-        launch_update::Fd next(
-            ::openat(dir.get(), name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-        if (next.get() < 0)
-            return refusal_for(dir.get(), name.c_str());
-        dir = std::move(next);
-    }
-    // O_NONBLOCK: a named pipe must not hold the request; it is no file anyway.
-    const std::string name(pieces.back());
-    launch_update::Fd file(::openat(dir.get(), name.c_str(),
-                                    O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
-    if (file.get() < 0)
-        return refusal_for(dir.get(), name.c_str());
-    struct stat st {};
-    if (::fstat(file.get(), &st) != 0 || !S_ISREG(st.st_mode) || wants_folder)
-        return 404;
-    auto body = read_all(file.get());
-    if (!body)
-        return 404;
-    return std::move(*body);
-}
-
-} // namespace
 
 shell::UriResponse launch_file_response(const std::vector<fs::path>& roots, std::string_view path) {
     std::string_view rel = path;
@@ -157,10 +91,13 @@ shell::UriResponse launch_file_response(const std::vector<fs::path>& roots, std:
     }
     if (!root)
         return status_response(404);
-    // The chosen root alone: files never mix two bundles.
-    auto body = read_beneath(*root, pieces, wants_folder);
-    if (auto* status = std::get_if<int>(&body))
-        return status_response(*status);
+    // The chosen root alone: files never mix two bundles. The bundle folder
+    // may be touched by other programs, and a link must not lead out of it.
+    auto body = os::read_file_beneath(*root, pieces);
+    if (!body)
+        return status_response(body.code() == ELOOP ? 403 : 404);
+    if (wants_folder)
+        return status_response(404);
 
     std::string clean;
     for (auto piece : pieces) {
@@ -173,7 +110,7 @@ shell::UriResponse launch_file_response(const std::vector<fs::path>& roots, std:
     response.headers = {{"content-type", std::string(launch_content_type(clean))},
                         {"access-control-allow-origin", "*"},
                         {"cache-control", "no-cache"}};
-    response.body = std::move(std::get<std::string>(body));
+    response.body = std::move(body).value();
     return response;
 }
 

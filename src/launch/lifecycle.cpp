@@ -1,5 +1,7 @@
 #include "commands.hpp"
 
+#include "os/files.hpp"
+
 #include <system_error>
 
 namespace tavrel::launch_update {
@@ -19,8 +21,8 @@ void promote_pending_bundle(const fs::path& launch) {
     if (!bundle_version(launch / "pending"))
         return;
     // Another copy of the program may be promoting or staging right now.
-    auto lock = StoreLock::try_take(launch);
-    if (!lock)
+    auto lock = lock_store(launch);
+    if (!lock || !lock->held())
         return;
     fs::path current = launch / "current";
     fs::path previous = launch / "previous";
@@ -28,9 +30,9 @@ void promote_pending_bundle(const fs::path& launch) {
     // failed earlier promotion it may hold the last good bundle.
     if (entry_exists(current)) {
         remove_all_quietly(previous);
-        rename_no_replace(current, previous);
+        static_cast<void>(os::rename_no_replace(current, previous));
     }
-    rename_no_replace(launch / "pending", current);
+    static_cast<void>(os::rename_no_replace(launch / "pending", current));
 }
 
 std::optional<std::string> rollback_launch_bundle(const std::optional<fs::path>& launch) {
@@ -42,7 +44,7 @@ std::optional<std::string> rollback_launch_bundle(const std::optional<fs::path>&
     add_bad_version(*launch, *version);
     remove_all_quietly(*launch / "current");
     if (bundle_version(*launch / "previous"))
-        rename_no_replace(*launch / "previous", *launch / "current");
+        static_cast<void>(os::rename_no_replace(*launch / "previous", *launch / "current"));
     return version;
 }
 

@@ -599,7 +599,7 @@ Result<ZipInfo> read_zip_info(JsonCursor& cursor) {
         });
         return zip;
     } catch (const Positioned& p) {
-        return Failure{p.text};
+        return fail(p.text);
     }
 }
 
@@ -618,16 +618,16 @@ Result<Manifest> read_manifest(std::string_view bytes) {
                     m.min_app = cursor.read_string_field();
                 } else {
                     auto zip = read_zip_info(cursor);
-                    if (auto* e = error_of(zip))
-                        throw Positioned{*e};
-                    m.zip = std::get<ZipInfo>(std::move(zip));
+                    if (!zip)
+                        throw Positioned{zip.error()};
+                    m.zip = std::move(zip).value();
                 }
             });
         if (cursor.skip_ws())
             cursor.peek_fail("trailing characters");
         return m;
     } catch (const Positioned& p) {
-        return Failure{p.text};
+        return fail(p.text);
     }
 }
 

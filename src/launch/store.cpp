@@ -1,19 +1,16 @@
 #include "store.hpp"
 
+#include "os/files.hpp"
+#include "os/process.hpp"
 #include "src/shell/app.hpp"
 #include "text.hpp"
 
 #include <nlohmann/json.hpp>
 
 #include <atomic>
-#include <cerrno>
-#include <cstdio>
-#include <fcntl.h>
 #include <fstream>
 #include <sstream>
-#include <sys/file.h>
 #include <system_error>
-#include <unistd.h>
 
 namespace tavrel::launch_update {
 namespace {
@@ -59,26 +56,17 @@ std::optional<fs::path> non_empty(const fs::path& base) {
 bool write_file_atomically(const fs::path& path, std::string_view bytes) {
     static std::atomic<unsigned> counter{0};
     fs::path temp = path;
-    temp += ".tmp-" + std::to_string(::getpid()) + "-" + std::to_string(counter++);
-    int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-    if (fd < 0)
+    temp += ".tmp-" + std::to_string(os::process_id()) + "-" + std::to_string(counter++);
+    auto out = os::NewFile::create(temp, 0644, os::IfExists::fail);
+    if (!out)
         return false;
-    bool ok = true;
-    std::size_t done = 0;
-    while (ok && done < bytes.size()) {
-        ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            ok = false;
-        else
-            done += static_cast<std::size_t>(n);
+    bool ok = out->write(bytes) && out->flush();
+    ok = out->close() && ok;
+    ok = ok && os::replace_file(temp, path);
+    if (!ok) {
+        std::error_code ec;
+        fs::remove(temp, ec);
     }
-    ok = ok && ::fsync(fd) == 0;
-    ok = ::close(fd) == 0 && ok;
-    ok = ok && std::rename(temp.c_str(), path.c_str()) == 0;
-    if (!ok)
-        ::unlink(temp.c_str());
     return ok;
 }
 
@@ -97,11 +85,11 @@ bool Updater::try_begin() {
     return true;
 }
 
-void Updater::finish(std::optional<std::string> error) {
+void Updater::finish(const Result<void>& outcome) {
     std::lock_guard lock(mutex_);
     state_.busy = false;
     state_.checked = true;
-    state_.error = std::move(error);
+    state_.error = outcome ? std::nullopt : std::optional<std::string>(outcome.error());
 }
 
 std::optional<fs::path> launch_data_dir(const fs::path& app_data_dir) {
@@ -218,29 +206,8 @@ std::string write_launch_status_json(const LaunchStatus& status) {
     return json.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
 }
 
-std::optional<StoreLock> StoreLock::try_take(const fs::path& launch_dir, int* open_error) {
-    if (open_error)
-        *open_error = 0;
-    int fd = ::open((launch_dir / kLockFileName).c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
-    if (fd < 0) {
-        if (open_error)
-            *open_error = errno;
-        return std::nullopt;
-    }
-    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-        ::close(fd);
-        return std::nullopt;
-    }
-    return StoreLock(fd);
-}
-
-StoreLock::StoreLock(StoreLock&& other) noexcept : fd_(other.fd_) {
-    other.fd_ = -1;
-}
-
-StoreLock::~StoreLock() {
-    if (fd_ >= 0)
-        ::close(fd_); // closing drops the lock
+Result<os::FileLock> lock_store(const fs::path& launch_dir) {
+    return os::FileLock::try_take(launch_dir / kLockFileName, 0644);
 }
 
 std::optional<std::string> read_regular_file(const fs::path& path) {
@@ -260,26 +227,6 @@ std::optional<std::string> read_regular_file(const fs::path& path) {
 void remove_all_quietly(const fs::path& path) {
     std::error_code ec;
     fs::remove_all(path, ec);
-}
-
-std::string os_error_text(int code) {
-    return std::system_category().message(code) + " (os error " + std::to_string(code) + ")";
-}
-
-std::optional<std::string> rename_no_replace(const fs::path& from, const fs::path& to) {
-    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0)
-        return std::nullopt;
-    int code = errno;
-    if (code == EINVAL || code == ENOSYS) {
-        // A file system without the flag: refuse an existing target ourselves.
-        std::error_code ec;
-        if (fs::exists(fs::symlink_status(to, ec)))
-            return os_error_text(EEXIST);
-        if (std::rename(from.c_str(), to.c_str()) == 0)
-            return std::nullopt;
-        code = errno;
-    }
-    return os_error_text(code);
 }
 
 } // namespace tavrel::launch_update

@@ -3,6 +3,9 @@
 // shared check state with the status the page commands answer.
 #pragma once
 
+#include "os/file_lock.hpp"
+#include "result.hpp"
+
 #include <cstdint>
 #include <filesystem>
 #include <mutex>
@@ -37,7 +40,7 @@ class Updater {
     // Sets busy and answers true, or answers false when a check already runs.
     bool try_begin();
     // Ends a check that try_begin admitted.
-    void finish(std::optional<std::string> error);
+    void finish(const Result<void>& outcome);
 
   private:
     mutable std::mutex mutex_;
@@ -78,23 +81,11 @@ LaunchStatus launch_status_snapshot(const std::optional<fs::path>& launch_dir,
                                     const UpdaterState& copy);
 std::string write_launch_status_json(const LaunchStatus& status);
 
-// An exclusive advisory lock on the lock file of a launch folder, so that two
-// copies of the program never stage or promote at the same time. Released
-// when it goes away.
-class StoreLock {
-  public:
-    // Takes the lock without waiting; none when another copy holds it or the
-    // lock file cannot be opened (then *open_error, when given, is the code).
-    static std::optional<StoreLock> try_take(const fs::path& launch_dir, int* open_error = nullptr);
-    StoreLock(StoreLock&& other) noexcept;
-    StoreLock& operator=(StoreLock&&) = delete;
-    StoreLock(const StoreLock&) = delete;
-    ~StoreLock();
-
-  private:
-    explicit StoreLock(int fd) : fd_(fd) {}
-    int fd_;
-};
+// The exclusive lock on the lock file of a launch folder, so that two copies
+// of the program never stage or promote at the same time. Taken without
+// waiting: not held() while another copy holds it; a failure when the lock
+// file cannot be opened.
+Result<os::FileLock> lock_store(const fs::path& launch_dir);
 
 inline constexpr const char* kLockFileName = ".lock";
 
@@ -105,10 +96,5 @@ inline constexpr const char* kLockFileName = ".lock";
 std::optional<std::string> read_regular_file(const fs::path& path);
 // Removes path with everything below it; failures are ignored.
 void remove_all_quietly(const fs::path& path);
-// Moves from to to without ever replacing an existing entry. Empty on success,
-// else the system's text, e.g. "File exists (os error 17)".
-std::optional<std::string> rename_no_replace(const fs::path& from, const fs::path& to);
-// "<system message> (os error <code>)".
-std::string os_error_text(int code);
 
 } // namespace tavrel::launch_update

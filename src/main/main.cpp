@@ -10,13 +10,10 @@
 #include "src/launch/store.hpp"
 #include "src/shell/services/services.hpp"
 
-#include <pthread.h>
-#include <sys/prctl.h>
+#include "os/process.hpp"
 
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -43,7 +40,7 @@ using namespace tavrel;
 
 constexpr std::size_t config_stack_size = 8 * 1024 * 1024;
 
-[[noreturn]] void fail(const std::string& report) {
+[[noreturn]] void stop(const std::string& report) {
     std::fprintf(stderr, "%s\n", report.c_str());
     std::fflush(stderr);
     std::exit(101);
@@ -55,18 +52,14 @@ struct ConfigJob {
     bool fail_for_test = false; // test builds: "--test-context-panic"
 };
 
-void* run_config_thread(void* data) {
-    // Named from inside: naming it from main races with its end.
-    pthread_setname_np(pthread_self(), "gen-context"); // it creates the generated context
-    auto* job = static_cast<ConfigJob*>(data);
+void run_config_thread(ConfigJob& job) {
     try {
-        if (job->fail_for_test)
+        if (job.fail_for_test)
             throw std::runtime_error("context creation failed on request");
-        job->context = build_context(std::move(job->assets));
+        job.context = build_context(std::move(job.assets));
     } catch (...) {
-        job->context.reset(); // reported by main as a panic of the thread
+        job.context.reset(); // reported by main as a panic of the thread
     }
-    return nullptr;
 }
 
 // Test builds only: the options WebKitWebDriver passes and the settings the
@@ -115,7 +108,7 @@ TestArguments read_test_arguments([[maybe_unused]] int argc, [[maybe_unused]] ch
     }
     // The driver that started us owns our life time.
     if (out.options.automation)
-        prctl(PR_SET_PDEATHSIG, SIGTERM);
+        tavrel::os::end_with_parent();
 #endif
     return out;
 }
@@ -142,22 +135,17 @@ int main(int argc, char** argv) {
         builder.setup(launch_update::setup_app);
         builder.run_options(test.options);
     } catch (const std::logic_error& error) {
-        fail(std::string("Tavrel: invalid application set-up: ") + error.what());
+        stop(std::string("Tavrel: invalid application set-up: ") + error.what());
     }
 
     ConfigJob job{config::page_assets(), std::nullopt, test.context_panic};
-    pthread_attr_t attributes;
-    pthread_attr_init(&attributes);
-    int rc = pthread_attr_setstacksize(&attributes, config_stack_size);
-    pthread_t thread{};
-    if (rc == 0)
-        rc = pthread_create(&thread, &attributes, &run_config_thread, &job);
-    pthread_attr_destroy(&attributes);
-    if (rc != 0)
-        fail(std::string("unable to create thread with 8MiB stack: ") + std::strerror(rc));
-    pthread_join(thread, nullptr);
+    // The thread is named for what it creates: the generated context.
+    auto ran =
+        os::run_on_own_thread("gen-context", config_stack_size, [&job] { run_config_thread(job); });
+    if (!ran)
+        stop("unable to create thread with 8MiB stack: " + ran.error());
     if (!job.context)
-        fail("the generated context panicked during creation");
+        stop("the generated context panicked during creation");
 
     shell::AppContext context = std::move(*job.context);
     if (test.release_base)
@@ -168,7 +156,7 @@ int main(int argc, char** argv) {
         context.config.launch.manifest_public_key = *test.manifest_public_key;
 
     auto built = builder.build(std::move(context));
-    if (!built.app)
-        fail("error while running Tavrel: " + built.error);
-    built.app->run([] {});
+    if (!built)
+        stop("error while running Tavrel: " + built.error());
+    built->run([] {});
 }

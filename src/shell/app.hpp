@@ -2,6 +2,8 @@
 // Nothing here names GTK or WebKit; the backend lives in its own files.
 #pragma once
 
+#include "result.hpp"
+
 #include <nlohmann/json.hpp>
 
 #include <any>
@@ -95,8 +97,8 @@ struct Invocation {
 using CommandHandler = std::function<bool(Invocation& call)>;
 
 // Runs once on the main thread after the window "main" exists and before the
-// first page command is delivered. An error text stops the program.
-using SetupHook = std::function<std::optional<std::string>(App& app)>;
+// first page command is delivered. A failure stops the program.
+using SetupHook = std::function<Result<void>(App& app)>;
 
 // A shell service for the page: its commands are "plugin:NAME|COMMAND".
 struct Plugin {
@@ -172,8 +174,7 @@ class Builder {
     Builder& run_options(RunOptions options);
 
     struct Built;
-    // Builds the application; an error is a text.
-    // On success the returned object's run() starts the event loop and does not return.
+    // Builds the application. Its run() starts the event loop and does not return.
     class Application {
       public:
         explicit Application(std::unique_ptr<Built> built);
@@ -184,11 +185,7 @@ class Builder {
       private:
         std::unique_ptr<Built> built_;
     };
-    struct BuildResult {
-        std::optional<Application> app;
-        std::string error;
-    };
-    BuildResult build(AppContext context);
+    Result<Application> build(AppContext context);
 
   private:
     Builder& manage_any(std::type_index type, std::any value);

@@ -1,6 +1,6 @@
 #include "bridge.hpp"
 
-#include <sys/random.h>
+#include "os/process.hpp"
 
 #include <cstdio>
 #include <stdexcept>
@@ -9,13 +9,8 @@ namespace tavrel::shell::bridge {
 
 std::string make_invoke_key() {
     unsigned char bytes[32];
-    std::size_t filled = 0;
-    while (filled < sizeof bytes) {
-        ssize_t n = getrandom(bytes + filled, sizeof bytes - filled, 0);
-        if (n < 0)
-            throw std::runtime_error("no random bytes for the invoke key");
-        filled += static_cast<std::size_t>(n);
-    }
+    if (!os::random_bytes(bytes, sizeof bytes))
+        throw std::runtime_error("no random bytes for the invoke key");
     std::string key;
     char hex[3];
     for (unsigned char b : bytes) {
@@ -108,14 +103,14 @@ std::string store_snapshot_script(std::string_view snapshot_json) {
     return script;
 }
 
-std::variant<Message, std::string> parse_message(std::string_view text) {
+Result<Message> parse_message(std::string_view text) {
     Json json = Json::parse(text, nullptr, false);
     if (json.is_discarded() || !json.is_object())
-        return std::string("invalid command message");
+        return fail("invalid command message");
     auto command = json.find("command");
     auto key = json.find("key");
     if (command == json.end() || !command->is_string())
-        return std::string("invalid command message");
+        return fail("invalid command message");
     Message message;
     message.command = command->get<std::string>();
     if (key != json.end() && key->is_string())
@@ -126,7 +121,7 @@ std::variant<Message, std::string> parse_message(std::string_view text) {
     } else if (args->is_object()) {
         message.args = std::move(*args);
     } else {
-        return std::string("command arguments must be an object");
+        return fail("command arguments must be an object");
     }
     return message;
 }
@@ -170,10 +165,10 @@ std::string not_found(std::string_view command) {
     return "command " + std::string(command) + " not found";
 }
 
-std::variant<Route, std::string> route(const Grant& grant, std::string_view window,
-                                       std::string_view expected_key, const Message& message) {
+Result<Route> route(const Grant& grant, std::string_view window, std::string_view expected_key,
+                    const Message& message) {
     if (expected_key.empty() || !same_key(expected_key, message.key))
-        return std::string("invalid invoke key");
+        return fail("invalid invoke key");
     constexpr std::string_view prefix = "plugin:";
     std::string_view command = message.command;
     if (!command.starts_with(prefix))
@@ -181,11 +176,11 @@ std::variant<Route, std::string> route(const Grant& grant, std::string_view wind
     std::string_view rest = command.substr(prefix.size());
     auto bar = rest.find('|');
     if (bar == std::string_view::npos || bar == 0 || bar + 1 == rest.size())
-        return not_found(command);
+        return fail(not_found(command));
     Route route{true, std::string(rest.substr(0, bar)), std::string(rest.substr(bar + 1))};
     if (!grant.allows(window, route.module, route.name))
-        return message.command + " not allowed: the command is not granted to the window " +
-               std::string(window);
+        return fail(message.command + " not allowed: the command is not granted to the window " +
+                    std::string(window));
     return route;
 }
 

@@ -4,10 +4,10 @@
 
 #include "app.hpp"
 #include "context.hpp"
+#include "result.hpp"
 
 #include <string>
 #include <string_view>
-#include <variant>
 
 namespace tavrel::shell::bridge {
 
@@ -37,7 +37,7 @@ struct Message {
     std::string key;
 };
 // Parses the bridge's JSON text; an error text for anything else.
-std::variant<Message, std::string> parse_message(std::string_view text);
+Result<Message> parse_message(std::string_view text);
 
 // The reply text the bridge turns into a resolved or rejected promise.
 std::string encode_reply(bool ok, const Json& value, std::string_view error);
@@ -55,8 +55,8 @@ struct Route {
 };
 // Checks the key and, for plug-in commands, the grant for the window; an
 // error text (what the page sees) when the command is refused.
-std::variant<Route, std::string> route(const Grant& grant, std::string_view window,
-                                       std::string_view expected_key, const Message& message);
+Result<Route> route(const Grant& grant, std::string_view window, std::string_view expected_key,
+                    const Message& message);
 
 std::string not_found(std::string_view command);
 

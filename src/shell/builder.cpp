@@ -94,26 +94,26 @@ Builder& Builder::run_options(RunOptions options) {
     return *this;
 }
 
-Builder::BuildResult Builder::build(AppContext context) {
+Result<Builder::Application> Builder::build(AppContext context) {
     if (!impl_ || impl_->used)
-        return {std::nullopt, "the application builder was already used"};
+        return fail("the application builder was already used");
     impl_->used = true;
     const auto& windows = context.config.windows;
     if (std::none_of(windows.begin(), windows.end(),
                      [](const WindowConfig& w) { return w.label == "main"; }))
-        return {std::nullopt, "the configuration has no window \"main\""};
+        return fail("the configuration has no window \"main\"");
     if (!context.assets.find("/index.html"))
-        return {std::nullopt, "the page files have no /index.html"};
+        return fail("the page files have no /index.html");
 
     auto built = std::make_unique<Built>();
     built->app = std::make_unique<ShellApp>(std::move(context), std::move(impl_->registry));
-    std::string error;
-    auto platform = create_platform(*built->app, error);
+    auto platform = create_platform(*built->app);
     if (!platform)
-        return {std::nullopt, error.empty() ? "the window shell could not start" : error};
-    built->app->attach(std::move(platform));
+        return fail(platform.error().empty() ? "the window shell could not start"
+                                             : platform.error());
+    built->app->attach(std::move(*platform));
     built->app->setup_plugins();
-    return {Application(std::move(built)), {}};
+    return Application(std::move(built));
 }
 
 Builder::Application::Application(std::unique_ptr<Built> built) : built_(std::move(built)) {}

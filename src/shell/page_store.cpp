@@ -2,9 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
+#include "os/files.hpp"
 
 #include <cerrno>
 #include <cstring>
@@ -20,73 +18,50 @@ namespace {
 constexpr std::string_view moved_file = ".moved";
 constexpr std::string_view temp_prefix = ".tmp.";
 
-std::string failure(int code, std::string_view what) {
+Error failure(int code, std::string_view what) {
     std::string cause = "io: ";
     if (code == ENOSPC || code == EDQUOT)
         cause = "no-space: ";
     else if (code == EACCES || code == EPERM || code == EROFS)
         cause = "no-permission: ";
-    return cause + std::string(what) + ": " + std::strerror(code);
+    return fail(cause + std::string(what) + ": " + std::strerror(code), code);
 }
 
-// Closes on every path out.
-struct Fd {
-    int fd = -1;
-    ~Fd() {
-        if (fd >= 0)
-            ::close(fd);
-    }
-};
-
-std::optional<std::string> sync_folder(const fs::path& folder) {
-    Fd dir{::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)};
-    if (dir.fd < 0 || ::fsync(dir.fd) != 0)
-        return failure(errno, "flush the data folder");
-    return std::nullopt;
+Result<void> sync_folder(const fs::path& folder) {
+    if (auto flushed = os::flush_folder(folder); !flushed)
+        return failure(flushed.code(), "flush the data folder");
+    return {};
 }
 
-std::optional<std::string> write_file(const fs::path& folder, const std::string& file,
-                                      const PageStore::Pieces& pieces) {
+Result<void> write_file(const fs::path& folder, const std::string& file,
+                        const PageStore::Pieces& pieces) {
     const fs::path temp = folder / (std::string(temp_prefix) + file);
+    // Whatever fails after the temporary file exists takes it away again.
+    auto dropped = [&](const Result<void>& step, std::string_view what) {
+        std::error_code ec;
+        fs::remove(temp, ec);
+        return failure(step.code(), what);
+    };
     {
-        Fd out{::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600)};
-        if (out.fd < 0)
-            return failure(errno, "create " + temp.filename().string());
-        for (const auto& piece : pieces) {
-            const char* data = piece->data();
-            std::size_t left = piece->size();
-            while (left > 0) {
-                ssize_t n = ::write(out.fd, data, left);
-                if (n < 0 && errno == EINTR)
-                    continue;
-                if (n <= 0) {
-                    int code = n < 0 ? errno : EIO;
-                    ::unlink(temp.c_str());
-                    return failure(code, "write " + file);
-                }
-                data += n;
-                left -= static_cast<std::size_t>(n);
-            }
-        }
-        if (::fsync(out.fd) != 0) {
-            int code = errno;
-            ::unlink(temp.c_str());
-            return failure(code, "flush " + file);
-        }
+        auto out = os::NewFile::create(temp, 0600, os::IfExists::truncate);
+        if (!out)
+            return failure(out.code(), "create " + temp.filename().string());
+        for (const auto& piece : pieces)
+            if (auto written = out->write(*piece); !written)
+                return dropped(written, "write " + file);
+        if (auto flushed = out->flush(); !flushed)
+            return dropped(flushed, "flush " + file);
     }
-    if (::rename(temp.c_str(), (folder / file).c_str()) != 0) {
-        int code = errno;
-        ::unlink(temp.c_str());
-        return failure(code, "replace " + file);
-    }
+    if (auto moved = os::replace_file(temp, folder / file); !moved)
+        return dropped(moved, "replace " + file);
     return sync_folder(folder);
 }
 
-std::optional<std::string> remove_file(const fs::path& folder, const std::string& file) {
-    if (::unlink((folder / file).c_str()) != 0) {
-        if (errno == ENOENT)
-            return std::nullopt;
-        return failure(errno, "remove " + file);
+Result<void> remove_file(const fs::path& folder, const std::string& file) {
+    if (auto removed = os::remove_file(folder / file); !removed) {
+        if (removed.code() == ENOENT)
+            return {};
+        return failure(removed.code(), "remove " + file);
     }
     return sync_folder(folder);
 }
@@ -105,14 +80,12 @@ bool PageStore::valid_name(std::string_view name) {
     return true;
 }
 
-std::optional<std::string> PageStore::open(const fs::path& folder,
-                                           std::unique_ptr<PageStore>& out) {
+Result<std::unique_ptr<PageStore>> PageStore::open(const fs::path& folder) {
     std::error_code ec;
     fs::create_directories(folder, ec);
     if (ec)
-        return "cannot create the store folder " + folder.string() + ": " + ec.message();
-    out.reset(new PageStore(folder));
-    return std::nullopt;
+        return fail("cannot create the store folder " + folder.string() + ": " + ec.message());
+    return std::unique_ptr<PageStore>(new PageStore(folder));
 }
 
 PageStore::PageStore(fs::path folder) : folder_(std::move(folder)) {
@@ -151,7 +124,7 @@ std::string PageStore::snapshot_json() const {
 
 void PageStore::write(const std::string& name, std::optional<std::string> value, Done done) {
     if (!valid_name(name)) {
-        done("refused: the key name " + name + " cannot be stored");
+        done(fail("refused: the key name " + name + " cannot be stored"));
         return;
     }
     std::optional<Pieces> pieces;
@@ -167,7 +140,7 @@ void PageStore::write(const std::string& name, std::optional<std::string> value,
 void PageStore::write_pieces(const std::string& name, std::size_t total,
                              std::vector<std::pair<std::size_t, std::string>> set, Done done) {
     if (!valid_name(name)) {
-        done("refused: the key name " + name + " cannot be stored");
+        done(fail("refused: the key name " + name + " cannot be stored"));
         return;
     }
     Pieces pieces;
@@ -176,14 +149,14 @@ void PageStore::write_pieces(const std::string& name, std::size_t total,
     pieces.resize(total);
     for (auto& [index, text] : set) {
         if (index >= total) {
-            done("refused: piece " + std::to_string(index) + " of " + std::to_string(total));
+            done(fail("refused: piece " + std::to_string(index) + " of " + std::to_string(total)));
             return;
         }
         pieces[index] = std::make_shared<const std::string>(std::move(text));
     }
     for (const auto& piece : pieces) {
         if (!piece) {
-            done("refused: the pieces of " + name + " are out of step");
+            done(fail("refused: the pieces of " + name + " are out of step"));
             return;
         }
     }
@@ -234,20 +207,20 @@ void PageStore::enqueue(const std::string& file, std::optional<Pieces> value, Do
     wake_.notify_all();
 }
 
-std::optional<std::string> PageStore::put(const Pending& entry) {
+Result<void> PageStore::put(const Pending& entry) {
     {
         std::lock_guard lock(mutex_);
         if (!failed_.empty() && !failed_.contains(entry.file))
-            return "refused: an earlier change is not saved yet (" + *failed_.begin() + ")";
+            return fail("refused: an earlier change is not saved yet (" + *failed_.begin() + ")");
     }
-    auto error = entry.value ? write_file(folder_, entry.file, *entry.value)
-                             : remove_file(folder_, entry.file);
+    auto written = entry.value ? write_file(folder_, entry.file, *entry.value)
+                               : remove_file(folder_, entry.file);
     std::lock_guard lock(mutex_);
-    if (error)
+    if (!written)
         failed_.insert(entry.file);
     else
         failed_.erase(entry.file);
-    return error;
+    return written;
 }
 
 void PageStore::writer() {
@@ -263,9 +236,9 @@ void PageStore::writer() {
         queue_.pop_front();
         busy_ = true;
         lock.unlock();
-        auto error = put(entry);
+        const auto written = put(entry);
         for (auto& done : entry.done)
-            done(error);
+            done(written);
         lock.lock();
         busy_ = false;
         if (queue_.empty())

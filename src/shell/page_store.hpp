@@ -11,6 +11,8 @@
 // after a lost change may reach the disk ahead of it.
 #pragma once
 
+#include "result.hpp"
+
 #include <condition_variable>
 #include <filesystem>
 #include <functional>
@@ -30,10 +32,9 @@ namespace tavrel::shell {
 
 class PageStore {
   public:
-    // Gets nothing on success, else an error text that begins with a cause:
-    // "no-space: ", "no-permission: ", "refused: " or "io: ". Called on the
-    // writer thread.
-    using Done = std::function<void(std::optional<std::string> error)>;
+    // A failure's text begins with a cause: "no-space: ", "no-permission: ",
+    // "refused: " or "io: ". Called on the writer thread.
+    using Done = std::function<void(Result<void> written)>;
     // A key's text in pieces, stored one after another: a large text changes
     // piece by piece, and unchanged pieces are shared, never copied.
     using Pieces = std::vector<std::shared_ptr<const std::string>>;
@@ -42,9 +43,8 @@ class PageStore {
     // most 200 characters, not starting with "."; anything else is refused.
     static bool valid_name(std::string_view name);
 
-    // Reads every stored key; an error text when the folder cannot be made.
-    static std::optional<std::string> open(const std::filesystem::path& folder,
-                                           std::unique_ptr<PageStore>& out);
+    // Reads every stored key; fails when the folder cannot be made.
+    static Result<std::unique_ptr<PageStore>> open(const std::filesystem::path& folder);
     ~PageStore(); // finishes the queued writes
     PageStore(const PageStore&) = delete;
     PageStore& operator=(const PageStore&) = delete;
@@ -80,7 +80,7 @@ class PageStore {
     };
     void enqueue(const std::string& file, std::optional<Pieces> value, Done done);
     void writer();
-    std::optional<std::string> put(const Pending& entry);
+    Result<void> put(const Pending& entry);
 
     std::filesystem::path folder_;
     std::map<std::string, Pieces> values_;

@@ -1,7 +1,6 @@
 #include "paths.hpp"
 
-#include <pwd.h>
-#include <unistd.h>
+#include "os/process.hpp"
 
 #include <cstdlib>
 
@@ -16,8 +15,8 @@ fs::path user_data_dir(std::string_view identifier, const char* xdg_data_home, c
     fs::path base;
     if (home && *home) {
         base = home;
-    } else if (const passwd* pw = getpwuid(getuid()); pw && pw->pw_dir) {
-        base = pw->pw_dir;
+    } else if (fs::path account = os::account_home(); !account.empty()) {
+        base = account;
     } else {
         base = fs::temp_directory_path();
     }
@@ -29,11 +28,12 @@ fs::path user_data_dir(std::string_view identifier) {
 }
 
 fs::path program_dir() {
-    std::error_code ec;
-    fs::path exe = fs::read_symlink("/proc/self/exe", ec);
-    if (ec)
+    auto exe = os::program_path();
+    if (!exe) {
+        std::error_code ec;
         return fs::current_path(ec);
-    return exe.parent_path();
+    }
+    return exe->parent_path();
 }
 
 } // namespace tavrel::shell

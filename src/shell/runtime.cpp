@@ -80,13 +80,13 @@ void ShellApp::setup_plugins() {
             plugin.setup(*this);
 }
 
-std::optional<std::string> ShellApp::run_setup_hook() {
+Result<void> ShellApp::run_setup_hook() {
     if (!registry_.setup)
-        return std::nullopt;
+        return {};
     try {
         return registry_.setup(*this);
     } catch (const std::exception& error) {
-        return std::string(error.what());
+        return fail(error.what());
     }
 }
 
@@ -106,8 +106,8 @@ bool ShellApp::invoke_builtin(const std::string& module, Invocation& call) {
     if (module == "window") {
         if (call.command != "start_dragging")
             return false;
-        if (auto error = platform_->start_dragging()) {
-            call.resolver.reject(*error);
+        if (auto dragged = platform_->start_dragging(); !dragged) {
+            call.resolver.reject(dragged.error());
         } else {
             call.resolver.resolve(nullptr);
         }
@@ -118,17 +118,17 @@ bool ShellApp::invoke_builtin(const std::string& module, Invocation& call) {
 
 void ShellApp::handle_message(std::string_view text, std::function<void(std::string)> reply) {
     auto parsed = bridge::parse_message(text);
-    if (auto* error = std::get_if<std::string>(&parsed)) {
-        reply(bridge::encode_reply(false, nullptr, *error));
+    if (!parsed) {
+        reply(bridge::encode_reply(false, nullptr, parsed.error()));
         return;
     }
-    auto& message = std::get<bridge::Message>(parsed);
+    auto& message = *parsed;
     auto routed = bridge::route(context_.grant, "main", registry_.invoke_key, message);
-    if (auto* error = std::get_if<std::string>(&routed)) {
-        reply(bridge::encode_reply(false, nullptr, *error));
+    if (!routed) {
+        reply(bridge::encode_reply(false, nullptr, routed.error()));
         return;
     }
-    const auto& route = std::get<bridge::Route>(routed);
+    const auto& route = *routed;
 
     auto state = std::make_shared<InvokeResolver::State>(poster(), [reply](InvokeOutcome outcome) {
         reply(outcome.ordered.empty()

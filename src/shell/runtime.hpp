@@ -26,7 +26,7 @@ class Platform {
     // The rest on the main thread only.
     virtual void eval_in_page(const std::string& script) = 0;
     // Moves the window with the pointer; skipped when no button is held.
-    virtual std::optional<std::string> start_dragging() = 0;
+    virtual Result<void> start_dragging() = 0;
     virtual void quit(int code) = 0;
     virtual void restart() = 0;
     // Creates the window, runs the setup hook, loads the page, runs the loop.
@@ -34,8 +34,8 @@ class Platform {
 };
 
 // Implemented by the backend: initialises the toolkit and the web context
-// (schemes, storage). An error is a text.
-std::unique_ptr<Platform> create_platform(ShellApp& app, std::string& error);
+// (schemes, storage).
+Result<std::unique_ptr<Platform>> create_platform(ShellApp& app);
 
 // What the builder collected.
 struct Registry {
@@ -75,7 +75,7 @@ class ShellApp final : public App {
     // Plug-ins' own setup, once, when the application is built.
     void setup_plugins();
     // The program's setup hook, once, after the window exists.
-    std::optional<std::string> run_setup_hook();
+    Result<void> run_setup_hook();
     // One bridge message (main thread); REPLY gets the reply text once, on
     // the main thread.
     void handle_message(std::string_view text, std::function<void(std::string)> reply);

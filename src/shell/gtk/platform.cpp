@@ -2,26 +2,24 @@
 // URI schemes, dragging, the event loop. Compiled with TAVREL_AUTOMATION=1
 // into the test builds' shell only.
 #include "../bridge.hpp"
+#include "../navigation.hpp"
 #include "../page_store.hpp"
 #include "../runtime.hpp"
 #include "../window_fit.hpp"
 #include "../window_state.hpp"
 #include "gobject.hpp"
+#include "os/file_lock.hpp"
+#include "os/process.hpp"
 
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
-
-#include <fcntl.h>
-#include <sys/file.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <functional>
-#include <iterator>
+#include <optional>
 #include <sstream>
 #include <string_view>
 
@@ -41,23 +39,6 @@ void reply_ref(WebKitScriptMessageReply* r) {
     webkit_script_message_reply_ref(r);
 }
 using ReplyRef = gtk::Ref<WebKitScriptMessageReply, &reply_ref, &reply_unref>;
-
-// This process's arguments, for re-executing it on restart.
-std::vector<std::string> own_arguments() {
-    std::ifstream in("/proc/self/cmdline", std::ios::binary);
-    std::string all((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    std::vector<std::string> args;
-    std::string current;
-    for (char c : all) {
-        if (c == '\0') {
-            args.push_back(std::move(current));
-            current.clear();
-        } else {
-            current += c;
-        }
-    }
-    return args;
-}
 
 // Mesa can only rasterise in software when the machine offers no GPU render
 // node (or is told to). WebKit's GPU path then costs more than it gives: the
@@ -151,14 +132,14 @@ void set_window_icon(GtkWindow* window, const std::optional<WindowIcon>& icon) {
 class GtkPlatform final : public Platform {
   public:
     // The program's path is taken now: after an update has replaced the file,
-    // /proc/self/exe names the old, deleted one, and a restart must run the new.
+    // the system names the old, deleted one, and a restart must run the new.
     explicit GtkPlatform(ShellApp& app)
-        : app_(app), arguments_(own_arguments()),
-          program_(std::filesystem::read_symlink("/proc/self/exe", program_error_)) {}
+        : app_(app), arguments_(os::program_arguments()),
+          program_(os::program_path().value_or(std::filesystem::path())) {}
 
-    std::string init();
-    // One copy per user: an error text, or exits when another copy runs.
-    std::string claim_single_instance();
+    Result<void> init();
+    // One copy per user: exits when another copy runs.
+    Result<void> claim_single_instance();
 
     void run_on_main(std::function<void()> work) override {
         // The idle source owns the work until drop_posted.
@@ -174,7 +155,7 @@ class GtkPlatform final : public Platform {
                                             nullptr, nullptr, nullptr);
     }
 
-    std::optional<std::string> start_dragging() override;
+    Result<void> start_dragging() override;
     void quit(int code) override;
     void restart() override;
     [[noreturn]] void run(std::function<void()> on_ready) override;
@@ -182,10 +163,9 @@ class GtkPlatform final : public Platform {
   private:
     void create_window();
     void close_window();
-    std::string open_page_store();
+    Result<void> open_page_store();
     void refresh_store_snapshot();
     void release_single_instance();
-    bool navigation_allowed(std::string_view uri) const;
 
     static void on_scheme(WebKitURISchemeRequest* request, gpointer self);
     static gboolean on_message(WebKitUserContentManager*, JSCValue* value,
@@ -209,7 +189,6 @@ class GtkPlatform final : public Platform {
 
     ShellApp& app_;
     std::vector<std::string> arguments_;
-    std::error_code program_error_;
     std::filesystem::path program_;
     Object<WebKitWebContext> context_;
     Object<WebKitUserContentManager> content_;
@@ -217,7 +196,7 @@ class GtkPlatform final : public Platform {
     WebKitUserScript* snapshot_ = nullptr; // the store's keys as the next page load sees them
     bool snapshot_stale_ = true;
     GtkApplication* instance_ = nullptr; // holds the application id on the session bus
-    int lock_fd_ = -1;                   // the data folder's lock, held for the process's life
+    std::optional<os::FileLock> lock_;   // the data folder's lock, held for the process's life
     GtkWidget* window_ = nullptr;        // owned by GTK's toplevel list until destroyed
     WebKitWebView* view_ = nullptr;
     bool automation_ = false;
@@ -233,7 +212,7 @@ class GtkPlatform final : public Platform {
     } press_;
 };
 
-std::string GtkPlatform::init() {
+Result<void> GtkPlatform::init() {
     // Before WebKit starts: the per-view policy below alone still lets the web
     // context load and set up the GL driver (some 100 ms on the main thread);
     // WebKit's own switch skips that too. A value the user set wins.
@@ -253,15 +232,15 @@ std::string GtkPlatform::init() {
     // inherits it; a value the user set wins.
     g_setenv("FC_LANG", "zh-cn", FALSE);
     if (!gtk_init_check(nullptr, nullptr))
-        return "failed to initialize GTK: cannot open the display";
-    if (auto error = claim_single_instance(); !error.empty())
-        return error;
+        return fail("failed to initialize GTK: cannot open the display");
+    if (auto claimed = claim_single_instance(); !claimed)
+        return claimed;
 
     std::error_code ec;
     const auto data = app_.app_data_dir();
     std::filesystem::create_directories(data / "webview", ec);
     if (ec)
-        return "cannot create the data folder " + data.string() + ": " + ec.message();
+        return fail("cannot create the data folder " + data.string() + ": " + ec.message());
 
     auto manager = Object<WebKitWebsiteDataManager>::adopt(
         webkit_website_data_manager_new("base-data-directory", (data / "webview").c_str(),
@@ -300,8 +279,8 @@ std::string GtkPlatform::init() {
                      G_CALLBACK(&GtkPlatform::on_message), this);
     webkit_user_content_manager_register_script_message_handler_with_reply(
         content_.get(), handler.c_str(), nullptr);
-    if (auto error = open_page_store(); !error.empty())
-        return error;
+    if (auto opened = open_page_store(); !opened)
+        return opened;
 
 #if TAVREL_AUTOMATION
     automation_ = app_.options().automation;
@@ -352,10 +331,10 @@ void GtkPlatform::create_window() {
 
 void GtkPlatform::run(std::function<void()> on_ready) {
     create_window();
-    if (auto error = app_.run_setup_hook()) {
-        std::fprintf(stderr, "Failed to setup app: %s\n", error->c_str());
+    if (auto set_up = app_.run_setup_hook(); !set_up) {
+        std::fprintf(stderr, "Failed to setup app: %s\n", set_up.error().c_str());
         std::fflush(stderr);
-        _exit(101);
+        std::_Exit(101);
     }
     // The hook has run: page commands may flow from here on.
     const std::string address = std::string(bridge::page_origin) + "/" + app_.main_window().url;
@@ -376,16 +355,12 @@ void GtkPlatform::run(std::function<void()> on_ready) {
     std::fflush(stdout);
     std::fflush(stderr);
     if (restarting_ && !arguments_.empty()) {
-        std::vector<char*> argv;
-        for (auto& arg : arguments_)
-            argv.push_back(arg.data());
-        argv.push_back(nullptr);
         release_single_instance(); // the new image claims the id and the lock again
-        execv(program_.empty() ? "/proc/self/exe" : program_.c_str(), argv.data());
-        std::fprintf(stderr, "restart failed: %s\n", g_strerror(errno));
-        _exit(1);
+        const Error failed = os::run_again(program_, arguments_);
+        std::fprintf(stderr, "restart failed: %s\n", g_strerror(failed.code));
+        std::_Exit(1);
     }
-    _exit(exit_code_);
+    std::_Exit(exit_code_);
 }
 
 void GtkPlatform::close_window() {
@@ -412,40 +387,27 @@ void GtkPlatform::restart() {
     quit(0);
 }
 
-std::optional<std::string> GtkPlatform::start_dragging() {
+Result<void> GtkPlatform::start_dragging() {
     if (!window_)
-        return "the window is gone";
+        return fail("the window is gone");
     GdkWindow* gdk_window = gtk_widget_get_window(window_);
     if (!gdk_window || !press_.down)
-        return std::nullopt;
+        return {};
     GdkSeat* seat = gdk_display_get_default_seat(gdk_window_get_display(gdk_window));
     GdkDevice* pointer = seat ? gdk_seat_get_pointer(seat) : nullptr;
     if (!pointer)
-        return std::nullopt;
+        return {};
     GdkModifierType mask{};
     gdk_window_get_device_position(gdk_window, pointer, nullptr, nullptr, &mask);
     const guint held =
         press_.button >= 1 && press_.button <= 5 ? (GDK_BUTTON1_MASK << (press_.button - 1)) : 0;
     if (!(mask & held))
-        return std::nullopt; // released before the page asked
+        return {}; // released before the page asked
     gtk_window_begin_move_drag(GTK_WINDOW(window_), static_cast<gint>(press_.button),
                                static_cast<gint>(press_.x_root), static_cast<gint>(press_.y_root),
                                press_.time);
     press_.down = false;
-    return std::nullopt;
-}
-
-bool GtkPlatform::navigation_allowed(std::string_view uri) const {
-    if (uri.starts_with(std::string(bridge::page_origin) + "/"))
-        return true;
-    if (uri == "about:blank" || uri == "about:srcdoc")
-        return true;
-    // Frames of the page may show the program's own schemes; they never get
-    // the bridge, which is injected for the page's origin only.
-    for (const auto& scheme : app_.custom_schemes())
-        if (uri.starts_with(scheme + "://localhost/"))
-            return true;
-    return false;
+    return {};
 }
 
 void GtkPlatform::on_scheme(WebKitURISchemeRequest* request, gpointer data) {
@@ -502,13 +464,17 @@ gboolean GtkPlatform::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* dec
     WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(
         WEBKIT_NAVIGATION_POLICY_DECISION(decision));
     const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
-    if (uri && self->navigation_allowed(uri)) {
-        // The page's document about to load must see the keys as they are now.
-        if (std::string_view(uri).starts_with(std::string(bridge::page_origin) + "/"))
-            self->refresh_store_snapshot();
+    switch (navigation_for(uri ? uri : "", self->app_.custom_schemes())) {
+    case Navigation::page:
+        self->refresh_store_snapshot();
         webkit_policy_decision_use(decision);
-    } else {
+        break;
+    case Navigation::frame:
+        webkit_policy_decision_use(decision);
+        break;
+    case Navigation::refused:
         webkit_policy_decision_ignore(decision);
+        break;
     }
     return TRUE;
 }
@@ -530,11 +496,11 @@ void GtkPlatform::on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gp
     // to (it has no bridge) is replaced by the page at once.
     if (event != WEBKIT_LOAD_COMMITTED)
         return;
-    const std::string page = std::string(bridge::page_origin) + "/";
+    auto* self = static_cast<GtkPlatform*>(data);
     const char* uri = webkit_web_view_get_uri(view);
-    if (!uri || !std::string_view(uri).starts_with(page))
+    if (navigation_for(uri ? uri : "", self->app_.custom_schemes()) != Navigation::page)
         webkit_web_view_load_uri(
-            view, (page + static_cast<GtkPlatform*>(data)->app_.main_window().url).c_str());
+            view, (std::string(bridge::page_origin) + "/" + self->app_.main_window().url).c_str());
 }
 
 void GtkPlatform::on_destroy(GtkWidget* widget, gpointer data) {
@@ -560,7 +526,7 @@ void GtkPlatform::on_web_process_terminated(WebKitWebView* view,
 
 // ---- one copy per user ------------------------------------------------------------
 
-std::string GtkPlatform::claim_single_instance() {
+Result<void> GtkPlatform::claim_single_instance() {
     std::string id = app_.context().config.identifier;
     // Test builds run many copies side by side, each on its own data folder.
     if (const auto& dir = app_.options().data_dir) {
@@ -585,19 +551,22 @@ std::string GtkPlatform::claim_single_instance() {
             std::fprintf(stderr,
                          "Tavrel is already running; its window was brought to the front.\n");
             std::fflush(stderr);
-            _exit(0);
+            std::_Exit(0);
         }
     }
     std::error_code ec;
     const auto data = app_.app_data_dir();
     std::filesystem::create_directories(data, ec);
     if (ec)
-        return "cannot create the data folder " + data.string() + ": " + ec.message();
-    lock_fd_ = ::open((data / ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-    if (lock_fd_ >= 0 && ::flock(lock_fd_, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK) {
-        std::fprintf(stderr, "Tavrel is already running on %s.\n", data.c_str());
-        std::fflush(stderr);
-        _exit(0);
+        return fail("cannot create the data folder " + data.string() + ": " + ec.message());
+    // A lock file that cannot be opened leaves the bus name alone to decide.
+    if (auto lock = os::FileLock::try_take(data / ".lock", 0600)) {
+        if (lock->busy()) {
+            std::fprintf(stderr, "Tavrel is already running on %s.\n", data.c_str());
+            std::fflush(stderr);
+            std::_Exit(0);
+        }
+        lock_.emplace(std::move(*lock));
     }
     return {};
 }
@@ -606,8 +575,7 @@ void GtkPlatform::release_single_instance() {
     // Finalising the application gives its name back on the bus at once.
     if (instance_)
         g_object_unref(std::exchange(instance_, nullptr));
-    if (lock_fd_ >= 0)
-        ::close(std::exchange(lock_fd_, -1));
+    lock_.reset();
 }
 
 void GtkPlatform::on_activate(GApplication*, gpointer data) {
@@ -618,9 +586,11 @@ void GtkPlatform::on_activate(GApplication*, gpointer data) {
 
 // ---- the page's stored keys ---------------------------------------------------------
 
-std::string GtkPlatform::open_page_store() {
-    if (auto error = PageStore::open(app_.app_data_dir() / "store", store_))
-        return *error;
+Result<void> GtkPlatform::open_page_store() {
+    auto opened = PageStore::open(app_.app_data_dir() / "store");
+    if (!opened)
+        return opened.failure();
+    store_ = std::move(*opened);
     const std::string handler(bridge::store_handler_name);
     g_signal_connect(content_.get(), ("script-message-with-reply-received::" + handler).c_str(),
                      G_CALLBACK(&GtkPlatform::on_store_message), this);
@@ -675,20 +645,22 @@ gboolean GtkPlatform::on_store_message(WebKitUserContentManager*, JSCValue* valu
     };
     auto holder = std::make_shared<Holder>(
         Holder{ReplyRef::retain(reply), Object<JSCContext>::retain(jsc_value_get_context(value))});
-    auto answer_now = [](const Holder& h, const std::optional<std::string>& error) {
-        const std::string text = bridge::encode_reply(!error, nullptr, error.value_or(""));
+    auto answer_now = [](const Holder& h, const Result<void>& done) {
+        const std::string text = bridge::encode_reply(done.ok(), nullptr, done.error());
         JSCValue* result = jsc_value_new_string(h.js.get(), text.c_str());
         webkit_script_message_reply_return_value(h.reply.get(), result);
         g_object_unref(result);
     };
     if (!jsc_value_is_object(value) ||
         !bridge::key_matches(self->app_.invoke_key(), string_member(value, "key").value_or(""))) {
-        answer_now(*holder, std::string("refused: invalid invoke key"));
+        answer_now(*holder, fail("refused: invalid invoke key"));
         return TRUE;
     }
     ShellApp& app = self->app_;
-    PageStore::Done done = [holder, answer_now, &app](std::optional<std::string> error) mutable {
-        app.run_on_main([h = std::move(holder), answer_now, error] { answer_now(*h, error); });
+    PageStore::Done done = [holder, answer_now, &app](Result<void> written) mutable {
+        app.run_on_main([h = std::move(holder), answer_now, written = std::move(written)] {
+            answer_now(*h, written);
+        });
     };
     const std::string op = string_member(value, "op").value_or("");
     if (op == "moved") {
@@ -712,7 +684,7 @@ gboolean GtkPlatform::on_store_message(WebKitUserContentManager*, JSCValue* valu
                 auto text = string_member_at(pair.get(), 1);
                 const double at = index ? jsc_value_to_double(index.get()) : -1;
                 if (!text || !(at >= 0)) {
-                    answer_now(*holder, std::string("refused: a piece without index or text"));
+                    answer_now(*holder, fail("refused: a piece without index or text"));
                     return TRUE;
                 }
                 pieces.emplace_back(static_cast<std::size_t>(at), std::move(*text));
@@ -720,14 +692,14 @@ gboolean GtkPlatform::on_store_message(WebKitUserContentManager*, JSCValue* valu
         }
         const double count = total ? jsc_value_to_double(total.get()) : -1;
         if (!(count >= 0) || count > 1e7) {
-            answer_now(*holder, std::string("refused: a piece count out of range"));
+            answer_now(*holder, fail("refused: a piece count out of range"));
             return TRUE;
         }
         self->store_->write_pieces(string_member(value, "name").value_or(""),
                                    static_cast<std::size_t>(count), std::move(pieces),
                                    std::move(done));
     } else {
-        answer_now(*holder, std::string("refused: unknown store operation"));
+        answer_now(*holder, fail("refused: unknown store operation"));
         return TRUE;
     }
     self->snapshot_stale_ = true;
@@ -757,12 +729,11 @@ WebKitWebView* GtkPlatform::on_create_web_view(WebKitAutomationSession*, gpointe
 
 } // namespace
 
-std::unique_ptr<Platform> create_platform(ShellApp& app, std::string& error) {
+Result<std::unique_ptr<Platform>> create_platform(ShellApp& app) {
     auto platform = std::make_unique<GtkPlatform>(app);
-    error = platform->init();
-    if (!error.empty())
-        return nullptr;
-    return platform;
+    if (auto started = platform->init(); !started)
+        return started.failure();
+    return std::unique_ptr<Platform>(std::move(platform));
 }
 
 } // namespace tavrel::shell

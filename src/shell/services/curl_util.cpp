@@ -116,13 +116,13 @@ size_t get_write(char* data, size_t size, size_t count, void* user) {
 
 } // namespace
 
-std::optional<std::string> blocking_get(const std::string& url, const DownloadOptions& options,
-                                        const DownloadHooks& hooks) {
+Result<void> blocking_get(const std::string& url, const DownloadOptions& options,
+                          const DownloadHooks& hooks) {
     char error[CURL_ERROR_SIZE] = {};
     CurlEasy handle = open_transfer(
         url, error, {options.connect_timeout_ms, options.total_timeout_ms, options.user_agent});
     if (!handle)
-        return "could not create an HTTP transfer";
+        return fail("could not create an HTTP transfer");
     GetState state{&hooks, handle.get()};
     CURL* h = handle.get();
     curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 1L);
@@ -135,11 +135,11 @@ std::optional<std::string> blocking_get(const std::string& url, const DownloadOp
     curl_easy_setopt(h, CURLOPT_WRITEDATA, &state);
     CURLcode code = curl_easy_perform(h);
     if (code == CURLE_WRITE_ERROR && state.stopped)
-        return std::nullopt; // the caller stopped on purpose and knows why
+        return {}; // the caller stopped on purpose and knows why
     if (code != CURLE_OK)
-        return curl_failure_text(code, error);
+        return fail(curl_failure_text(code, error));
     send_head(state); // a response without a body
-    return std::nullopt;
+    return {};
 }
 
 } // namespace tavrel::services

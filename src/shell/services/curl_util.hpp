@@ -4,6 +4,8 @@
 // handles here too.
 #pragma once
 
+#include "result.hpp"
+
 #include <curl/curl.h>
 
 #include <cstdint>
@@ -74,9 +76,8 @@ struct DownloadOptions {
     long low_speed_seconds = 60; // give up when under 1 byte/s for this long
     std::string user_agent;
 };
-// Returns the failure text, or nothing on success. An HTTP error status is not
-// a failure here: the caller sees it in on_head.
-std::optional<std::string> blocking_get(const std::string& url, const DownloadOptions& options,
-                                        const DownloadHooks& hooks);
+// An HTTP error status is not a failure here: the caller sees it in on_head.
+Result<void> blocking_get(const std::string& url, const DownloadOptions& options,
+                          const DownloadHooks& hooks);
 
 } // namespace tavrel::services

@@ -1,17 +1,16 @@
 #include "fetch_engine.hpp"
 
 #include "http_url.hpp"
+#include "os/files.hpp"
 
 #include <algorithm>
 #include <array>
 #include <atomic>
 #include <condition_variable>
 #include <deque>
-#include <fcntl.h>
 #include <map>
 #include <mutex>
 #include <thread>
-#include <unistd.h>
 
 namespace tavrel::services {
 
@@ -103,23 +102,22 @@ bool transport_header(const std::string& lower_name) {
            lower_name == "transfer-encoding" || lower_name == "expect" || lower_name == "upgrade";
 }
 
-std::optional<std::string> check_request(const FetchRequest& request,
-                                         const FetchEngineOptions& options) {
+Result<void> check_request(const FetchRequest& request, const FetchEngineOptions& options) {
     auto checked = check_http_url(request.url);
-    if (!checked.url)
-        return checked.error;
-    if (options.admit && !options.admit(*checked.url))
-        return std::string("the address is outside the allowed scope");
+    if (!checked)
+        return checked.failure();
+    if (options.admit && !options.admit(*checked))
+        return fail("the address is outside the allowed scope");
     if (request.method.empty() ||
         !std::all_of(request.method.begin(), request.method.end(), is_token_char))
-        return "not a valid request method";
+        return fail("not a valid request method");
     for (const auto& [name, value] : request.headers) {
         if (name.empty() || !std::all_of(name.begin(), name.end(), is_token_char))
-            return "not a valid header name";
+            return fail("not a valid header name");
         if (value.find_first_of(std::string_view("\r\n\0", 3)) != std::string::npos)
-            return "header " + name + " holds a line break";
+            return fail("header " + name + " holds a line break");
     }
-    return std::nullopt;
+    return {};
 }
 
 // Takes whatever a waiting reader should get now, if anything.
@@ -394,9 +392,7 @@ FetchEngine::FetchEngine(FetchEngineOptions options) : shared_(std::make_shared<
         std::error_code ec;
         std::filesystem::create_directories(cookies.parent_path(), ec);
         // Created private up front: curl keeps the mode of an existing jar.
-        int fd = ::open(cookies.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
-        if (fd >= 0)
-            ::close(fd);
+        static_cast<void>(os::create_if_missing(cookies, 0600));
     }
 }
 
@@ -410,9 +406,9 @@ FetchEngine::~FetchEngine() {
         abort_transfer(*entry.second);
 }
 
-FetchEngine::Created FetchEngine::create(FetchRequest request) {
-    if (auto refused = check_request(request, shared_->options))
-        return Created{0, *refused};
+Result<std::uint64_t> FetchEngine::create(FetchRequest request) {
+    if (auto checked = check_request(request, shared_->options); !checked)
+        return checked.failure();
     auto transfer = std::make_shared<Transfer>();
     transfer->request = std::move(request);
     std::lock_guard lock(shared_->mutex);
@@ -434,7 +430,7 @@ FetchEngine::Created FetchEngine::create(FetchRequest request) {
     }
     transfer->rid = shared_->next_rid++;
     shared_->transfers.emplace(transfer->rid, transfer);
-    return Created{transfer->rid, {}};
+    return transfer->rid;
 }
 
 void FetchEngine::send(std::uint64_t rid, HeadCallback on_head) {

@@ -3,6 +3,8 @@
 // pieces the network delivers, abortable at any time. No window needed.
 #pragma once
 
+#include "result.hpp"
+
 #include "curl_util.hpp"
 
 #include <chrono>
@@ -65,12 +67,9 @@ class FetchEngine {
     FetchEngine(const FetchEngine&) = delete;
     FetchEngine& operator=(const FetchEngine&) = delete;
 
-    struct Created {
-        std::uint64_t rid = 0;
-        std::string error; // set when the request was refused
-    };
-    // Checks the request; the transfer starts with send().
-    Created create(FetchRequest request);
+    // Checks the request and answers its transfer's id; the transfer starts
+    // with send().
+    Result<std::uint64_t> create(FetchRequest request);
     void send(std::uint64_t rid, HeadCallback on_head);
     // The bytes received since the last read, waiting for some when there are
     // none yet; an error when the transfer failed or the body was cut short.

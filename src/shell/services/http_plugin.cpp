@@ -36,33 +36,33 @@ shell::Json headers_json(const HeaderList& headers) {
 
 // {method, url, headers: [[name, value], …], data: base64 or null,
 //  connectTimeout: ms, maxRedirections: n}
-std::variant<FetchRequest, std::string> read_request(const shell::Json& args) {
+Result<FetchRequest> read_request(const shell::Json& args) {
     auto config = args.find("clientConfig");
     if (config == args.end() || !config->is_object())
-        return std::string("fetch needs a clientConfig object");
+        return fail("fetch needs a clientConfig object");
     FetchRequest request;
     auto url = text_arg(*config, "url");
     if (!url)
-        return std::string("fetch needs a url");
+        return fail("fetch needs a url");
     request.url = *url;
     if (auto method = text_arg(*config, "method"))
         request.method = *method;
     if (auto headers = config->find("headers"); headers != config->end() && !headers->is_null()) {
         if (!headers->is_array())
-            return std::string("fetch headers must be a list of [name, value] pairs");
+            return fail("fetch headers must be a list of [name, value] pairs");
         for (const auto& pair : *headers) {
             if (!pair.is_array() || pair.size() != 2 || !pair[0].is_string() ||
                 !pair[1].is_string())
-                return std::string("fetch headers must be a list of [name, value] pairs");
+                return fail("fetch headers must be a list of [name, value] pairs");
             request.headers.emplace_back(pair[0].get<std::string>(), pair[1].get<std::string>());
         }
     }
     if (auto data = config->find("data"); data != config->end() && !data->is_null()) {
         if (!data->is_string())
-            return std::string("fetch data must be base64 text");
+            return fail("fetch data must be base64 text");
         auto bytes = decode_base64(data->get<std::string>());
         if (!bytes)
-            return std::string("fetch data must be base64 text");
+            return fail("fetch data must be base64 text");
         request.body = std::move(*bytes);
     }
     if (auto timeout = config->find("connectTimeout");
@@ -97,16 +97,16 @@ bool invoke(HttpService& service, shell::Invocation& call) {
     const std::string& command = call.command;
     if (command == "fetch") {
         auto request = read_request(call.args);
-        if (auto* error = std::get_if<std::string>(&request)) {
-            call.resolver.reject(*error);
+        if (!request) {
+            call.resolver.reject(request.error());
             return true;
         }
-        rewrite_address(service.rewrites, std::get<FetchRequest>(request).url);
-        auto created = engine.create(std::move(std::get<FetchRequest>(request)));
-        if (!created.error.empty())
-            call.resolver.reject(created.error);
+        rewrite_address(service.rewrites, request->url);
+        auto created = engine.create(std::move(request).value());
+        if (!created)
+            call.resolver.reject(created.error());
         else
-            call.resolver.resolve(created.rid);
+            call.resolver.resolve(*created);
         return true;
     }
     if (command != "fetch_send" && command != "fetch_read_body" && command != "fetch_cancel" &&

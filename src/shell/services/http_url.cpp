@@ -25,25 +25,25 @@ CurlText part(CURLU* url, CURLUPart which) {
 } // namespace
 
 // Error texts never repeat the address: it may carry credentials.
-CheckedUrl check_http_url(const std::string& url) {
+Result<std::string> check_http_url(const std::string& url) {
     std::unique_ptr<CURLU, UrlDeleter> parsed(curl_url());
     if (!parsed || curl_url_set(parsed.get(), CURLUPART_URL, url.c_str(),
                                 CURLU_NON_SUPPORT_SCHEME) != CURLUE_OK)
-        return {std::nullopt, "not a valid address"};
+        return fail("not a valid address");
     auto scheme = part(parsed.get(), CURLUPART_SCHEME);
     if (!scheme)
-        return {std::nullopt, "not a valid address"};
+        return fail("not a valid address");
     std::string_view s(scheme.get());
     if (s != "http" && s != "https")
-        return {std::nullopt,
-                "the scheme " + std::string(s) + " is not allowed: only http and https addresses"};
+        return fail("the scheme " + std::string(s) +
+                    " is not allowed: only http and https addresses");
     auto host = part(parsed.get(), CURLUPART_HOST);
     if (!host || !*host.get())
-        return {std::nullopt, "the address has no host"};
+        return fail("the address has no host");
     auto normal = part(parsed.get(), CURLUPART_URL);
     if (!normal)
-        return {std::nullopt, "not a valid address"};
-    return {std::string(normal.get()), {}};
+        return fail("not a valid address");
+    return std::string(normal.get());
 }
 
 } // namespace tavrel::services

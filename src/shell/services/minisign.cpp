@@ -52,41 +52,41 @@ std::optional<std::string> decode_base64(std::string_view text) {
     return out;
 }
 
-ParsedKey parse_minisign_public_key(std::string_view configured) {
+Result<MinisignKey> parse_minisign_public_key(std::string_view configured) {
     auto file = decode_base64(configured);
     if (!file)
-        return {std::nullopt, "the update key is not valid base64"};
+        return fail("the update key is not valid base64");
     auto lines = split_lines(*file);
     if (lines.size() != 2 || lines[0].rfind(kUntrusted, 0) != 0)
-        return {std::nullopt, "the update key is not a minisign public key"};
+        return fail("the update key is not a minisign public key");
     auto raw = decode_base64(lines[1]);
     if (!raw || raw->size() != 42 || raw->compare(0, 2, "Ed") != 0)
-        return {std::nullopt, "the update key is not a minisign Ed25519 public key"};
+        return fail("the update key is not a minisign Ed25519 public key");
     MinisignKey key;
     std::memcpy(key.key_id.data(), raw->data() + 2, 8);
     std::memcpy(key.public_key.data(), raw->data() + 10, 32);
-    return {key, {}};
+    return key;
 }
 
-std::optional<std::string> verify_minisign(const MinisignKey& key, std::string_view signature,
-                                           std::string_view data, std::string* trusted_comment) {
+Result<std::string> verify_minisign(const MinisignKey& key, std::string_view signature,
+                                    std::string_view data) {
     if (!sodium_ready())
-        return "the crypto library could not start";
+        return fail("the crypto library could not start");
     auto file = decode_base64(signature);
     if (!file)
-        return "the package signature is not valid base64";
+        return fail("the package signature is not valid base64");
     auto lines = split_lines(*file);
     if (lines.size() != 4 || lines[0].rfind(kUntrusted, 0) != 0 || lines[2].rfind(kTrusted, 0) != 0)
-        return "the package signature is not a minisign signature";
+        return fail("the package signature is not a minisign signature");
     auto sig = decode_base64(lines[1]);
     if (!sig || sig->size() != 74)
-        return "the package signature is not a minisign signature";
+        return fail("the package signature is not a minisign signature");
     const std::string_view algorithm(sig->data(), 2);
     const bool prehashed = algorithm == "ED";
     if (!prehashed && algorithm != "Ed")
-        return "the package signature uses an unknown algorithm";
+        return fail("the package signature uses an unknown algorithm");
     if (std::memcmp(sig->data() + 2, key.key_id.data(), 8) != 0)
-        return "the package was signed with another key (key id mismatch)";
+        return fail("the package was signed with another key (key id mismatch)");
     const auto* signature_bytes = reinterpret_cast<const unsigned char*>(sig->data() + 10);
 
     int verified;
@@ -103,20 +103,18 @@ std::optional<std::string> verify_minisign(const MinisignKey& key, std::string_v
                                                data.size(), key.public_key.data());
     }
     if (verified != 0)
-        return "the package signature does not match the package";
+        return fail("the package signature does not match the package");
 
     auto global = decode_base64(lines[3]);
     if (!global || global->size() != crypto_sign_BYTES)
-        return "the signature's trusted comment has no valid global signature";
+        return fail("the signature's trusted comment has no valid global signature");
     std::string signed_comment(sig->data() + 10, 64);
     signed_comment.append(lines[2].substr(kTrusted.size()));
     if (crypto_sign_verify_detached(reinterpret_cast<const unsigned char*>(global->data()),
                                     reinterpret_cast<const unsigned char*>(signed_comment.data()),
                                     signed_comment.size(), key.public_key.data()) != 0)
-        return "the signature's trusted comment was altered";
-    if (trusted_comment)
-        trusted_comment->assign(lines[2].substr(kTrusted.size()));
-    return std::nullopt;
+        return fail("the signature's trusted comment was altered");
+    return std::string(lines[2].substr(kTrusted.size()));
 }
 
 } // namespace tavrel::services

@@ -1,6 +1,8 @@
 // minisign public keys and signatures, checked with libsodium.
 #pragma once
 
+#include "result.hpp"
+
 #include <array>
 #include <cstdint>
 #include <optional>
@@ -14,23 +16,17 @@ struct MinisignKey {
     std::array<unsigned char, 32> public_key{};
 };
 
-struct ParsedKey {
-    std::optional<MinisignKey> key;
-    std::string error;
-};
-
 // The key as configured: base64 of the two-line public-key file (an untrusted
 // comment, then the base64 line of "Ed", the key id and the key).
-ParsedKey parse_minisign_public_key(std::string_view configured);
+Result<MinisignKey> parse_minisign_public_key(std::string_view configured);
 
 // Checks `data` against a signature given as base64 of a .minisig file: the
 // key id must be the key's, the signature (legacy over the data, or prehashed
 // over its BLAKE2b-512) must verify, and so must the global signature over
-// the signature and the trusted comment. Nothing when it holds, else why not;
-// on success the verified trusted comment goes to `trusted_comment`.
-std::optional<std::string> verify_minisign(const MinisignKey& key, std::string_view signature,
-                                           std::string_view data,
-                                           std::string* trusted_comment = nullptr);
+// the signature and the trusted comment. Answers the verified trusted
+// comment, or why the signature does not hold.
+Result<std::string> verify_minisign(const MinisignKey& key, std::string_view signature,
+                                    std::string_view data);
 
 // Standard base64 with line breaks and surrounding white space ignored.
 std::optional<std::string> decode_base64(std::string_view text);

@@ -1,7 +1,9 @@
-// Protected storage for the page's secrets (the two tokens) on the Secret
-// Service through libsecret: stored encrypted per user, never in clear text
-// on disk, never logged and never part of an error text.
+// Protected storage for the page's secrets (the two tokens): stored
+// encrypted per user by the system's keyring (linux/: the Secret Service),
+// never in clear text on disk, never logged and never part of an error text.
 #pragma once
+
+#include "result.hpp"
 
 #include <chrono>
 #include <cstddef>
@@ -11,12 +13,9 @@
 
 namespace tavrel::services {
 
-struct SecretOutcome {
-    bool ok = false;
-    std::optional<std::string> value; // get: nothing when no such secret is stored
-    std::string error;                // when !ok; never holds the secret
-};
-using SecretCallback = std::function<void(SecretOutcome outcome)>;
+// get: nothing when no such secret is stored. A failure never holds the secret.
+using SecretResult = Result<std::optional<std::string>>;
+using SecretCallback = std::function<void(SecretResult outcome)>;
 
 // Asynchronous calls: start on a thread that runs a GLib main loop for its
 // thread-default context (the window's main thread), and answer there. Every

@@ -17,11 +17,11 @@ struct SecretsService {
 
 SecretCallback answer(shell::InvokeResolver resolver, bool with_value) {
     auto shared = std::make_shared<shell::InvokeResolver>(std::move(resolver));
-    return [shared, with_value](SecretOutcome outcome) {
-        if (!outcome.ok)
-            return shared->reject(outcome.error);
-        if (with_value && outcome.value)
-            shared->resolve(*outcome.value);
+    return [shared, with_value](SecretResult outcome) {
+        if (!outcome)
+            return shared->reject(outcome.error());
+        if (with_value && *outcome)
+            shared->resolve(**outcome);
         else
             shared->resolve(nullptr);
     };

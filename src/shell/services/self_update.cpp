@@ -1,15 +1,12 @@
 #include "self_update.hpp"
 
+#include "os/files.hpp"
+
 #include <nlohmann/json.hpp>
 #include <sodium.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <charconv>
-#include <cstring>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <vector>
 
 namespace tavrel::services {
@@ -120,36 +117,34 @@ FeedResult parse_update_feed(std::string_view text, std::string_view current,
                              std::string_view platform) {
     auto feed = nlohmann::json::parse(text, nullptr, false);
     if (feed.is_discarded() || !feed.is_object())
-        return {std::nullopt, "the update feed is not a JSON object"};
+        return fail("the update feed is not a JSON object");
     std::string version = text_member(feed, "version");
     auto order = compare_versions(version, current);
     if (!order)
-        return {std::nullopt, version.empty()
-                                  ? "the update feed names no version"
-                                  : "the update feed's version is not a version: " + version};
+        return fail(version.empty() ? "the update feed names no version"
+                                    : "the update feed's version is not a version: " + version);
     if (*order <= 0)
-        return {}; // nothing newer
+        return std::optional<UpdateInfo>(); // nothing newer
     auto platforms = feed.find("platforms");
     if (platforms == feed.end() || !platforms->is_object() || !platforms->contains(platform))
-        return {std::nullopt, "the update feed has no package for " + std::string(platform)};
+        return fail("the update feed has no package for " + std::string(platform));
     const auto& entry = (*platforms)[std::string(platform)];
     if (!entry.is_object())
-        return {std::nullopt,
-                "the update feed's entry for " + std::string(platform) + " is not an object"};
+        return fail("the update feed's entry for " + std::string(platform) + " is not an object");
     UpdateInfo info{version, text_member(feed, "notes"), text_member(feed, "pub_date"),
                     text_member(entry, "url"), text_member(entry, "signature")};
     if (info.url.empty() || info.signature.empty())
-        return {std::nullopt, "the update feed's entry for " + std::string(platform) +
-                                  " lacks a url or a signature"};
-    return {info, {}};
+        return fail("the update feed's entry for " + std::string(platform) +
+                    " lacks a url or a signature");
+    return std::optional<UpdateInfo>(std::move(info));
 }
 
 FeedResult check_for_update(const UpdaterSettings& settings) {
     // Nothing could ever be installed: do not ask the feed at all.
     if (settings.pubkey.empty())
-        return {std::nullopt, std::string(kNoUpdateKey)};
+        return fail(std::string(kNoUpdateKey));
     if (settings.endpoint.empty())
-        return {std::nullopt, "no update feed is configured"};
+        return fail("no update feed is configured");
     constexpr std::size_t kMaxFeed = 1u << 20;
     long status = 0;
     std::string body;
@@ -157,7 +152,7 @@ FeedResult check_for_update(const UpdaterSettings& settings) {
     DownloadOptions options = settings.http;
     if (options.total_timeout_ms == 0)
         options.total_timeout_ms = 60'000;
-    auto failure = blocking_get(settings.endpoint, options,
+    auto fetched = blocking_get(settings.endpoint, options,
                                 {[&](long s, std::int64_t) { status = s; },
                                  [&](std::string_view chunk) {
                                      if (body.size() + chunk.size() > kMaxFeed)
@@ -166,11 +161,11 @@ FeedResult check_for_update(const UpdaterSettings& settings) {
                                      return true;
                                  }});
     if (too_big)
-        return {std::nullopt, "the update feed is too large"};
-    if (failure)
-        return {std::nullopt, "could not fetch the update feed: " + *failure};
+        return fail("the update feed is too large");
+    if (!fetched)
+        return fail("could not fetch the update feed: " + fetched.error());
     if (status < 200 || status > 299)
-        return {std::nullopt, "the update feed answered HTTP " + std::to_string(status)};
+        return fail("the update feed answered HTTP " + std::to_string(status));
     return parse_update_feed(body, settings.current_version, settings.platform);
 }
 
@@ -178,23 +173,23 @@ std::string update_trusted_comment(std::string_view version) {
     return "tavrel " + std::string(version);
 }
 
-DownloadResult download_update(const UpdaterSettings& settings, const UpdateInfo& update,
-                               const DownloadEvents& events) {
+Result<std::string> download_update(const UpdaterSettings& settings, const UpdateInfo& update,
+                                    const DownloadEvents& events) {
     // The key and the version are checked first: neither may cost a download.
     if (settings.pubkey.empty())
-        return {std::nullopt, std::string(kNoUpdateKey)};
+        return fail(std::string(kNoUpdateKey));
     auto key = parse_minisign_public_key(settings.pubkey);
-    if (!key.key)
-        return {std::nullopt, key.error};
+    if (!key)
+        return key.failure();
     auto order = compare_versions(update.version, settings.current_version);
     if (!order || *order <= 0)
-        return {std::nullopt, "the update was refused: version " + update.version +
-                                  " is not newer than the running " + settings.current_version};
+        return fail("the update was refused: version " + update.version +
+                    " is not newer than the running " + settings.current_version);
     long status = 0;
     std::string package;
     std::string stop_reason;
     bool started = false;
-    auto failure = blocking_get(
+    auto fetched = blocking_get(
         update.url, settings.http,
         {[&](long s, std::int64_t length) {
              status = s;
@@ -223,87 +218,67 @@ DownloadResult download_update(const UpdaterSettings& settings, const UpdateInfo
              return true;
          }});
     if (!stop_reason.empty())
-        return {std::nullopt, stop_reason};
-    if (failure)
-        return {std::nullopt, "could not download the update: " + *failure};
+        return fail(stop_reason);
+    if (!fetched)
+        return fail("could not download the update: " + fetched.error());
     if (status < 200 || status > 299)
-        return {std::nullopt, "the update download answered HTTP " + std::to_string(status)};
+        return fail("the update download answered HTTP " + std::to_string(status));
     if (!started) // a body-less answer
         if (events.started)
             events.started(std::nullopt);
     if (events.finished)
         events.finished();
     if (package.empty())
-        return {std::nullopt, "the update package is empty"};
-    std::string comment;
-    if (auto bad = verify_minisign(*key.key, update.signature, package, &comment))
-        return {std::nullopt, "the update was refused: " + *bad};
+        return fail("the update package is empty");
+    auto verified = verify_minisign(*key, update.signature, package);
+    if (!verified)
+        return fail("the update was refused: " + verified.error());
+    const std::string& comment = *verified;
     // The feed is not signed; the trusted comment is, and it names the version.
     if (comment != update_trusted_comment(update.version))
-        return {std::nullopt, "the update was refused: its signature is for \"" + comment +
-                                  "\", not for \"" + update_trusted_comment(update.version) + "\""};
-    return {std::move(package), {}};
+        return fail("the update was refused: its signature is for \"" + comment + "\", not for \"" +
+                    update_trusted_comment(update.version) + "\"");
+    return package;
 }
 
-std::optional<std::string> install_program_file(const std::filesystem::path& program,
-                                                std::string_view bytes) {
+Result<void> install_program_file(const std::filesystem::path& program, std::string_view bytes) {
     namespace fs = std::filesystem;
     if (program.empty())
-        return "the program file is not known";
-    struct stat old {};
-    if (::stat(program.c_str(), &old) != 0)
-        return "cannot read the program file: " + std::string(std::strerror(errno));
+        return fail("the program file is not known");
+    auto mode = os::file_mode(program);
+    if (!mode)
+        return fail("cannot read the program file: " + mode.error());
     const fs::path dir = program.parent_path();
     if (sodium_init() < 0)
-        return "the crypto library could not start";
+        return fail("the crypto library could not start");
     unsigned char random[8];
     randombytes_buf(random, sizeof random);
     char hex[17];
     sodium_bin2hex(hex, sizeof hex, random, sizeof random);
     const fs::path temp = dir / ("." + program.filename().string() + ".update-" + hex);
 
-    auto fail = [&](const char* what) {
-        std::string text = std::string(what) + ": " + std::strerror(errno);
+    // Whatever fails after the new file exists takes it away again.
+    auto dropped = [&](const Result<void>& step, const char* what) {
         std::error_code ec;
         fs::remove(temp, ec);
-        return text;
+        return fail(std::string(what) + ": " + step.error());
     };
-    int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0700);
-    if (fd < 0)
-        return "cannot write beside the program: " + std::string(std::strerror(errno));
-    struct FdCloser {
-        int& fd;
-        ~FdCloser() {
-            if (fd >= 0)
-                ::close(fd);
-        }
-    } closer{fd};
-    std::size_t written = 0;
-    while (written < bytes.size()) {
-        ssize_t n = ::write(fd, bytes.data() + written, bytes.size() - written);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return fail("cannot write the new program");
-        written += static_cast<std::size_t>(n);
-    }
-    if (::fchmod(fd, old.st_mode & 07777) != 0)
-        return fail("cannot set the new program's permissions");
-    if (::fsync(fd) != 0)
-        return fail("cannot flush the new program");
-    int closing = fd;
-    fd = -1;
-    if (::close(closing) != 0)
-        return fail("cannot close the new program");
-    if (::rename(temp.c_str(), program.c_str()) != 0)
-        return fail("cannot replace the program");
+    auto out = os::NewFile::create(temp, 0700, os::IfExists::fail);
+    if (!out)
+        return fail("cannot write beside the program: " + out.error());
+    if (auto written = out->write(bytes); !written)
+        return dropped(written, "cannot write the new program");
+    if (auto kept = out->set_mode(*mode); !kept)
+        return dropped(kept, "cannot set the new program's permissions");
+    if (auto flushed = out->flush(); !flushed)
+        return dropped(flushed, "cannot flush the new program");
+    if (auto closed = out->close(); !closed)
+        return dropped(closed, "cannot close the new program");
+    if (auto moved = os::replace_file(temp, program); !moved)
+        return dropped(moved, "cannot replace the program");
     // The rename itself reaches the disk with the folder.
-    int dir_fd = ::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dir_fd >= 0) {
-        ::fsync(dir_fd);
-        ::close(dir_fd);
-    }
-    return std::nullopt;
+    static_cast<void>(os::flush_folder(dir));
+    return {};
 }
 
 } // namespace tavrel::services

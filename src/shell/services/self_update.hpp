@@ -3,6 +3,8 @@
 // run by the service on worker threads; no window needed.
 #pragma once
 
+#include "result.hpp"
+
 #include "curl_util.hpp"
 #include "minisign.hpp"
 
@@ -31,10 +33,8 @@ struct UpdateInfo {
     std::string signature; // base64 of the .minisig file
 };
 
-struct FeedResult {
-    std::optional<UpdateInfo> update; // nothing: no newer version
-    std::string error;                // set when the feed could not be used
-};
+// What a feed offers: nothing when it has no newer version.
+using FeedResult = Result<std::optional<UpdateInfo>>;
 
 // Reads a feed document: only a strictly newer version than `current` is
 // offered, and it must carry a package for `platform`.
@@ -60,11 +60,6 @@ struct DownloadEvents {
     std::function<void()> finished;
 };
 
-struct DownloadResult {
-    std::optional<std::string> package; // the verified bytes
-    std::string error;
-};
-
 // The trusted comment an update package's signature must carry: "tavrel "
 // and the version exactly as the feed offers it, so that a package signed
 // for one version is never installed as another.
@@ -76,14 +71,13 @@ inline constexpr std::string_view kNoUpdateKey = "这个版本没有内置更新
 // Downloads the package and checks its signature with the configured key;
 // bytes that do not verify, or that are signed for another version than the
 // one offered, are never returned. Only a version newer than the running one
-// is downloaded.
-DownloadResult download_update(const UpdaterSettings& settings, const UpdateInfo& update,
-                               const DownloadEvents& events);
+// is downloaded. Answers the verified bytes.
+Result<std::string> download_update(const UpdaterSettings& settings, const UpdateInfo& update,
+                                    const DownloadEvents& events);
 
 // Replaces `program` with `bytes`: written beside it, flushed, then renamed
 // over it, so a failure at any point leaves the old file as it was. The new
 // file keeps the old one's permission bits.
-std::optional<std::string> install_program_file(const std::filesystem::path& program,
-                                                std::string_view bytes);
+Result<void> install_program_file(const std::filesystem::path& program, std::string_view bytes);
 
 } // namespace tavrel::services

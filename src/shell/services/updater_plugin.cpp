@@ -5,6 +5,7 @@
 #include "self_update.hpp"
 #include "services.hpp"
 
+#include "os/process.hpp"
 #include "src/shell/context.hpp"
 
 #include <chrono>
@@ -48,9 +49,8 @@ UpdaterSettings read_settings(const shell::App& app, const std::optional<Updater
         settings.endpoint = over->endpoint;
         settings.pubkey = over->pubkey;
     }
-    std::error_code ec;
-    // Taken at start-up: once replaced, /proc/self/exe names the old, deleted file.
-    settings.program = std::filesystem::read_symlink("/proc/self/exe", ec);
+    // Taken at start-up: once replaced, the system names the old, deleted file.
+    settings.program = os::program_path().value_or(std::filesystem::path());
     return settings;
 }
 
@@ -84,14 +84,14 @@ class ProgressPoster {
     Clock::time_point last_ = Clock::now();
 };
 
-std::optional<std::string> run_download(UpdaterService& service, std::uint64_t rid,
-                                        std::optional<std::uint64_t> channel) {
+Result<void> run_download(UpdaterService& service, std::uint64_t rid,
+                          std::optional<std::uint64_t> channel) {
     UpdateInfo update;
     {
         std::lock_guard lock(service.mutex);
         auto it = service.offered.find(rid);
         if (it == service.offered.end())
-            return "unknown update (check again)";
+            return fail("unknown update (check again)");
         update = it->second;
     }
     ProgressPoster poster(*service.app, channel);
@@ -107,21 +107,21 @@ std::optional<std::string> run_download(UpdaterService& service, std::uint64_t r
         poster.flush();
         poster.post("Finished", shell::Json::object());
     };
-    auto result = download_update(service.settings, update, events);
-    if (!result.package)
-        return result.error;
+    auto package = download_update(service.settings, update, events);
+    if (!package)
+        return package.failure();
     std::lock_guard lock(service.mutex);
-    service.downloaded[rid] = std::move(*result.package);
-    return std::nullopt;
+    service.downloaded[rid] = std::move(package).value();
+    return {};
 }
 
-std::optional<std::string> run_install(UpdaterService& service, std::uint64_t rid) {
+Result<void> run_install(UpdaterService& service, std::uint64_t rid) {
     std::string package;
     {
         std::lock_guard lock(service.mutex);
         auto it = service.downloaded.find(rid);
         if (it == service.downloaded.end())
-            return "the update was not downloaded";
+            return fail("the update was not downloaded");
         package = std::move(it->second);
         service.downloaded.erase(it);
     }
@@ -137,19 +137,19 @@ bool invoke(const std::shared_ptr<UpdaterService>& service, shell::Invocation& c
     if (command == "check") {
         call.app.spawn_blocking([service, resolver] {
             auto result = check_for_update(service->settings);
-            if (!result.error.empty())
-                return resolver->reject(result.error);
-            if (!result.update)
+            if (!result)
+                return resolver->reject(result.error());
+            if (!*result)
                 return resolver->resolve(nullptr);
             std::uint64_t rid;
             {
                 std::lock_guard lock(service->mutex);
                 rid = service->next_rid++;
-                service->offered[rid] = *result.update;
+                service->offered[rid] = **result;
                 while (service->offered.size() > 8) // the page keeps only its latest
                     service->offered.erase(service->offered.begin());
             }
-            const auto& update = *result.update;
+            const auto& update = **result;
             resolver->resolve({{"rid", rid},
                                {"version", update.version},
                                {"currentVersion", service->settings.current_version},
@@ -175,17 +175,17 @@ bool invoke(const std::shared_ptr<UpdaterService>& service, shell::Invocation& c
         service->busy = true;
     }
     call.app.spawn_blocking([service, resolver, command, rid = *rid, channel] {
-        std::optional<std::string> error;
+        Result<void> done;
         if (command != "install")
-            error = run_download(*service, rid, channel);
-        if (!error && command != "download")
-            error = run_install(*service, rid);
+            done = run_download(*service, rid, channel);
+        if (done && command != "download")
+            done = run_install(*service, rid);
         {
             std::lock_guard lock(service->mutex);
             service->busy = false;
         }
-        if (error)
-            resolver->reject(*error);
+        if (!done)
+            resolver->reject(done.error());
         else
             resolver->resolve(nullptr);
     });

@@ -284,7 +284,7 @@ TEST_F(Check, QuietEndsNeverFetchTheArchive) {
         fs::remove_all(tmp.path());
         fs::create_directories(tmp.path());
         c.prepare();
-        updater.finish(std::string("earlier failure")); // a quiet end clears it
+        updater.finish(tavrel::fail("earlier failure")); // a quiet end clears it
         host.set(c.release);
         auto state = run();
         EXPECT_EQ(state.error, std::nullopt) << c.name;
@@ -548,8 +548,8 @@ TEST_F(Check, AnotherCopyInstallingEndsQuietly) {
     host.set(release("1.3.0"));
     fs::create_directories(launch);
     write_file(launch / "staging/old.txt", "left by the other copy");
-    auto other = StoreLock::try_take(launch);
-    ASSERT_TRUE(other);
+    auto other = lock_store(launch);
+    ASSERT_TRUE(other && other->held());
     auto state = run();
     EXPECT_EQ(state.error, std::nullopt);
     EXPECT_TRUE(state.checked);
@@ -625,7 +625,7 @@ TEST_F(Check, ADotSegmentAddressIsRefusedBeforeAnyDownload) {
 
 TEST_F(Check, TheClientSendsThePathAsItStands) {
     // A redirect target with "..": curl would otherwise resolve it itself.
-    fetch_with_limit(host.url("/moved/a/../v2/bundle.zip"), 100, settings());
+    static_cast<void>(fetch_with_limit(host.url("/moved/a/../v2/bundle.zip"), 100, settings()));
     auto log = host.log();
     ASSERT_FALSE(log.empty());
     EXPECT_EQ(log.front(), "/moved/a/../v2/bundle.zip");

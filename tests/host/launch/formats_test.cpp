@@ -14,8 +14,7 @@ const std::string kZip =
 
 std::string manifest_error(const std::string& text) {
     auto result = read_manifest(text);
-    auto* e = error_of(result);
-    return e ? *e : "(read)";
+    return result ? "(read)" : result.error();
 }
 
 std::string b64(const std::vector<std::uint8_t>& bytes) {
@@ -36,8 +35,8 @@ TEST(Manifest, ReadsObjectAndArrayForms) {
     };
     for (const auto& text : texts) {
         auto result = read_manifest(text);
-        ASSERT_FALSE(error_of(result)) << *error_of(result);
-        const auto& m = std::get<Manifest>(result);
+        ASSERT_TRUE(result) << result.error();
+        const auto& m = result.value();
         EXPECT_EQ(m.version, "1.3.0");
         EXPECT_EQ(m.protocol, 1u);
         EXPECT_EQ(m.min_app, "0.4.6");
@@ -47,10 +46,10 @@ TEST(Manifest, ReadsObjectAndArrayForms) {
     }
     auto big = read_manifest(
         R"({"version":"","protocol":4294967295,"minApp":"","zip":{"url":"","size":18446744073709551615,"sha256":"AB"}})");
-    ASSERT_FALSE(error_of(big));
-    EXPECT_EQ(std::get<Manifest>(big).protocol, 4294967295u);
-    EXPECT_EQ(std::get<Manifest>(big).zip.size, 18446744073709551615ull);
-    EXPECT_EQ(std::get<Manifest>(big).zip.sha256, "AB");
+    ASSERT_TRUE(big);
+    EXPECT_EQ(big.value().protocol, 4294967295u);
+    EXPECT_EQ(big.value().zip.size, 18446744073709551615ull);
+    EXPECT_EQ(big.value().zip.sha256, "AB");
 }
 
 TEST(Manifest, FailureTexts) {
@@ -128,15 +127,15 @@ TEST(Base64, DecoderTexts) {
     };
     for (const auto& [text, want] : cases) {
         auto result = decode_base64(text);
-        ASSERT_TRUE(error_of(result)) << text;
-        EXPECT_EQ(*error_of(result), want) << text;
+        ASSERT_FALSE(result) << text;
+        EXPECT_EQ(result.error(), want) << text;
     }
     const std::pair<std::string, std::string> good[] = {
         {"", ""}, {"QQ==", "A"}, {"QUI=", "AB"}, {"QUJD", "ABC"}, {"+/+/", "\xFB\xFF\xBF"}};
     for (const auto& [text, want] : good) {
         auto result = decode_base64(text);
-        ASSERT_FALSE(error_of(result)) << text;
-        const auto& bytes = std::get<0>(result);
+        ASSERT_TRUE(result) << text;
+        const auto& bytes = result.value();
         EXPECT_EQ(std::string(bytes.begin(), bytes.end()), want);
     }
 }
@@ -149,26 +148,26 @@ TEST(Signature, DecodesTrimmedBase64OfSixtyFourBytes) {
     ASSERT_EQ(text.size(), 88u);
 
     auto ok = decode_signature("\xE2\x80\x83" + text + "\r\n  \n");
-    ASSERT_FALSE(error_of(ok)) << *error_of(ok);
-    EXPECT_EQ(std::get<0>(ok), sig);
+    ASSERT_TRUE(ok) << ok.error();
+    EXPECT_EQ(ok.value(), sig);
 
     std::string broken = text;
     broken.insert(40, "\n");
-    EXPECT_EQ(*error_of(decode_signature(broken)), "Invalid symbol 10, offset 40.");
+    EXPECT_EQ(decode_signature(broken).error(), "Invalid symbol 10, offset 40.");
 
     // Non-zero unused bits in the last data character before "==".
     std::string bits = text;
     ASSERT_EQ(bits.substr(86), "==");
     bits[85] = bits[85] == 'A' ? 'B' : 'A' + 1;
-    EXPECT_EQ(*error_of(decode_signature(bits)),
+    EXPECT_EQ(decode_signature(bits).error(),
               "Invalid last symbol " + std::to_string(static_cast<int>(bits[85])) + ", offset 85.");
 
     for (std::size_t n : {63u, 65u}) {
-        EXPECT_EQ(*error_of(decode_signature(b64(std::vector<std::uint8_t>(n, 1)))),
+        EXPECT_EQ(decode_signature(b64(std::vector<std::uint8_t>(n, 1))).error(),
                   "signature error");
     }
     // Invalid UTF-8 becomes U+FFFD, which is no base64 symbol.
-    EXPECT_EQ(*error_of(decode_signature("\xFF" + text)), "Invalid symbol 239, offset 0.");
+    EXPECT_EQ(decode_signature("\xFF" + text).error(), "Invalid symbol 239, offset 0.");
 }
 
 TEST(PublicKey, DecodingTexts) {
@@ -177,17 +176,16 @@ TEST(PublicKey, DecodingTexts) {
     crypto_sign_keypair(pk, sk);
     std::vector<std::uint8_t> key(pk, pk + sizeof pk);
     auto good = decode_public_key(b64(key));
-    ASSERT_FALSE(error_of(good));
-    EXPECT_EQ(std::get<0>(good), key);
+    ASSERT_TRUE(good);
+    EXPECT_EQ(good.value(), key);
 
-    EXPECT_EQ(*error_of(decode_public_key("")), "bad public key");
-    EXPECT_EQ(*error_of(decode_public_key(b64(std::vector<std::uint8_t>(31, 9)))),
-              "bad public key");
-    EXPECT_EQ(*error_of(decode_public_key("not base64!")), "Invalid symbol 32, offset 3.");
+    EXPECT_EQ(decode_public_key("").error(), "bad public key");
+    EXPECT_EQ(decode_public_key(b64(std::vector<std::uint8_t>(31, 9))).error(), "bad public key");
+    EXPECT_EQ(decode_public_key("not base64!").error(), "Invalid symbol 32, offset 3.");
     // y = 2 has no x on the curve.
     std::vector<std::uint8_t> off_curve(32, 0);
     off_curve[0] = 2;
-    EXPECT_EQ(*error_of(decode_public_key(b64(off_curve))),
+    EXPECT_EQ(decode_public_key(b64(off_curve)).error(),
               "signature error: Cannot decompress Edwards point");
 }
 

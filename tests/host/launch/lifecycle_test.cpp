@@ -63,8 +63,8 @@ TEST(Promotion, WaitsForTheNextStartWhileAnotherCopyHoldsTheStore) {
     make_bundle(s.launch / "pending", "1.4.0");
     make_bundle(s.launch / "current", "1.3.0");
     {
-        auto other = StoreLock::try_take(s.launch);
-        ASSERT_TRUE(other);
+        auto other = lock_store(s.launch);
+        ASSERT_TRUE(other && other->held());
         promote_pending_bundle(s.launch);
         EXPECT_EQ(s.version("pending"), "1.4.0");
         EXPECT_EQ(s.version("current"), "1.3.0");

@@ -1,3 +1,4 @@
+#include "os/files.hpp"
 #include "src/launch/store.hpp"
 #include "support.hpp"
 
@@ -189,13 +190,13 @@ TEST(Updater, AdmitsOneCheckAtATime) {
     EXPECT_FALSE(updater.try_begin());
     EXPECT_TRUE(updater.copy().busy);
     EXPECT_FALSE(updater.copy().checked);
-    updater.finish(std::string("boom"));
+    updater.finish(tavrel::fail("boom"));
     auto copy = updater.copy();
     EXPECT_FALSE(copy.busy);
     EXPECT_TRUE(copy.checked);
     EXPECT_EQ(copy.error, "boom");
     EXPECT_TRUE(updater.try_begin());
-    updater.finish(std::nullopt);
+    updater.finish(tavrel::Result<void>());
     EXPECT_EQ(updater.copy().error, std::nullopt);
 }
 
@@ -203,18 +204,36 @@ TEST(RenameNoReplace, RefusesAnExistingTarget) {
     TempDir tmp;
     make_bundle(tmp / "a", "1.0.0");
     fs::create_directories(tmp / "b"); // even an empty folder is not replaced
-    EXPECT_EQ(rename_no_replace(tmp / "a", tmp / "b"), "File exists (os error 17)");
+    using tavrel::os::rename_no_replace;
+    auto refused = rename_no_replace(tmp / "a", tmp / "b");
+    EXPECT_FALSE(refused);
+    EXPECT_EQ(refused.error(), "File exists (os error 17)");
     EXPECT_EQ(bundle_version(tmp / "a"), "1.0.0");
-    EXPECT_EQ(rename_no_replace(tmp / "a", tmp / "c"), std::nullopt);
+    auto moved = rename_no_replace(tmp / "a", tmp / "c");
+    EXPECT_TRUE(moved) << moved.error();
     EXPECT_EQ(bundle_version(tmp / "c"), "1.0.0");
-    EXPECT_EQ(rename_no_replace(tmp / "a", tmp / "d"), "No such file or directory (os error 2)");
+    auto missing = rename_no_replace(tmp / "a", tmp / "d");
+    EXPECT_FALSE(missing);
+    EXPECT_EQ(missing.error(), "No such file or directory (os error 2)");
 }
 
 TEST(StoreLock, IsExclusive) {
     TempDir tmp;
-    auto first = StoreLock::try_take(tmp.path());
-    ASSERT_TRUE(first);
-    EXPECT_FALSE(StoreLock::try_take(tmp.path()));
-    first.reset();
-    EXPECT_TRUE(StoreLock::try_take(tmp.path()));
+    {
+        auto first = lock_store(tmp.path());
+        ASSERT_TRUE(first && first->held());
+        auto second = lock_store(tmp.path());
+        ASSERT_TRUE(second) << second.error();
+        EXPECT_FALSE(second->held());
+        EXPECT_TRUE(second->busy());
+    }
+    auto again = lock_store(tmp.path());
+    EXPECT_TRUE(again && again->held());
+}
+
+TEST(StoreLock, AFolderThatCannotHoldTheLockFileFails) {
+    TempDir tmp;
+    auto lock = lock_store(tmp / "missing");
+    EXPECT_FALSE(lock);
+    EXPECT_EQ(lock.error(), "No such file or directory (os error 2)");
 }

@@ -10,7 +10,10 @@ namespace {
 
 std::optional<std::string> extract(const std::vector<ZipEntry>& entries, const fs::path& dir) {
     fs::create_directories(dir);
-    return extract_zip(make_zip(entries), dir);
+    auto extracted = extract_zip(make_zip(entries), dir);
+    if (extracted)
+        return std::nullopt;
+    return extracted.error();
 }
 
 std::size_t count_entries(const fs::path& dir) {
@@ -78,15 +81,15 @@ TEST(Archive, RefusesOtherMethodsAndDamage) {
 
     fs::create_directories(tmp / "junk");
     auto junk = extract_zip("this is not a zip archive at all, just text", tmp / "junk");
-    ASSERT_TRUE(junk);
-    EXPECT_TRUE(junk->starts_with("invalid Zip archive: ")) << *junk;
+    ASSERT_FALSE(junk);
+    EXPECT_TRUE(junk.error().starts_with("invalid Zip archive: ")) << junk.error();
 
     std::string cut = make_zip({{"index.html", std::string(1000, 'a'), 0}});
     cut.erase(100, 200); // the central directory no longer lies where the end record says
     fs::create_directories(tmp / "cut");
     auto damaged = extract_zip(cut, tmp / "cut");
-    ASSERT_TRUE(damaged);
-    EXPECT_TRUE(damaged->starts_with("invalid Zip archive: ")) << *damaged;
+    ASSERT_FALSE(damaged);
+    EXPECT_TRUE(damaged.error().starts_with("invalid Zip archive: ")) << damaged.error();
 }
 
 TEST(Archive, NamesAreCodePage437UnlessMarkedUtf8) {

@@ -64,8 +64,8 @@ std::pair<std::string, std::string> read_all(FetchEngine& engine, std::uint64_t 
 
 std::uint64_t create(FetchEngine& engine, FetchRequest request) {
     auto created = engine.create(std::move(request));
-    EXPECT_EQ(created.error, "");
-    return created.rid;
+    EXPECT_TRUE(created) << created.error();
+    return created.value_or(0u);
 }
 
 std::string header(const FetchHead& head, const std::string& name) {
@@ -215,8 +215,8 @@ TEST_F(FetchEngineTest, RefusesBadRequestsBeforeAnyTransfer) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.error);
         auto created = engine.create(c.request);
-        EXPECT_EQ(created.rid, 0u);
-        EXPECT_NE(created.error.find(c.error), std::string::npos) << created.error;
+        EXPECT_FALSE(created);
+        EXPECT_NE(created.error().find(c.error), std::string::npos) << created.error();
     }
 }
 

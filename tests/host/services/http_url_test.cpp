@@ -40,19 +40,19 @@ TEST(HttpScope, AdmitsHttpAndHttpsAndRefusesOtherSchemes) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.url);
         auto checked = check_http_url(c.url);
-        bool admitted = checked.url && grant.allows_url("main", "http", "fetch", *checked.url);
-        EXPECT_EQ(admitted, c.admitted) << checked.error;
+        bool admitted = checked && grant.allows_url("main", "http", "fetch", *checked);
+        EXPECT_EQ(admitted, c.admitted) << checked.error();
         if (!c.admitted) {
-            EXPECT_FALSE(checked.error.empty());
+            EXPECT_FALSE(checked.error().empty());
         }
     }
 }
 
 TEST(HttpScope, RefusalNamesTheSchemeButNeverTheAddress) {
     auto checked = check_http_url("ftp://user:secret@example.com/");
-    ASSERT_FALSE(checked.url);
-    EXPECT_NE(checked.error.find("ftp"), std::string::npos);
-    EXPECT_EQ(checked.error.find("secret"), std::string::npos);
+    ASSERT_FALSE(checked);
+    EXPECT_NE(checked.error().find("ftp"), std::string::npos);
+    EXPECT_EQ(checked.error().find("secret"), std::string::npos);
 }
 
 } // namespace

@@ -17,8 +17,8 @@ using testing::TestKey;
 
 MinisignKey parsed(const TestKey& key) {
     auto result = parse_minisign_public_key(key.configured());
-    EXPECT_TRUE(result.key) << result.error;
-    return result.key.value_or(MinisignKey{});
+    EXPECT_TRUE(result) << result.error();
+    return result.value_or(MinisignKey{});
 }
 
 struct SignatureCase {
@@ -75,12 +75,12 @@ TEST(MinisignVerifier, TableOfSignatures) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         std::string seen = c.data_seen.empty() ? data : c.data_seen;
-        auto error = verify_minisign(public_key, c.signature(key, other, data), seen);
+        auto verified = verify_minisign(public_key, c.signature(key, other, data), seen);
         if (!c.error) {
-            EXPECT_FALSE(error) << *error;
+            EXPECT_TRUE(verified) << verified.error();
         } else {
-            ASSERT_TRUE(error);
-            EXPECT_NE(error->find(c.error), std::string::npos) << *error;
+            ASSERT_FALSE(verified);
+            EXPECT_NE(verified.error().find(c.error), std::string::npos) << verified.error();
         }
     }
 }
@@ -96,8 +96,8 @@ TEST(MinisignVerifier, RefusesMalformedKeys) {
     for (const auto& bad :
          {std::string("%%%"), std::string(), one_line, short_key, other_algorithm}) {
         auto result = parse_minisign_public_key(bad);
-        EXPECT_FALSE(result.key);
-        EXPECT_FALSE(result.error.empty());
+        EXPECT_FALSE(result);
+        EXPECT_FALSE(result.error().empty());
     }
 }
 
@@ -121,15 +121,17 @@ TEST(MinisignVerifier, AcceptsTheToolsOwnFiles) {
     ASSERT_EQ(run(tool + " -G -W -f -p " + pub.string() + " -s " + sec.string() + " >/dev/null"),
               0);
     auto key = parse_minisign_public_key(testing::b64(read_file(pub)));
-    ASSERT_TRUE(key.key) << key.error;
+    ASSERT_TRUE(key) << key.error();
     for (const char* legacy : {"", " -l"}) {
         SCOPED_TRACE(*legacy ? "legacy" : "prehashed");
         ASSERT_EQ(run(tool + legacy + " -S -s " + sec.string() + " -m " + file.string() +
                       " -t 'tavrel test' >/dev/null"),
                   0);
         const std::string signature = testing::b64(read_file(file.string() + ".minisig"));
-        EXPECT_FALSE(verify_minisign(*key.key, signature, "package bytes\n"));
-        EXPECT_TRUE(verify_minisign(*key.key, signature, "package bytes?\n"));
+        auto verified = verify_minisign(*key, signature, "package bytes\n");
+        EXPECT_TRUE(verified) << verified.error();
+        EXPECT_EQ(*verified, "tavrel test");
+        EXPECT_FALSE(verify_minisign(*key, signature, "package bytes?\n"));
     }
     fs::remove_all(dir);
 }

@@ -82,13 +82,13 @@ TEST(UpdateFeed, OffersOnlyAStrictlyNewerVersionForThisPlatform) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         auto result = parse_update_feed(c.text, "0.4.6", "linux-x86_64");
-        EXPECT_EQ(result.update.has_value(), c.offered);
+        EXPECT_EQ(result && result->has_value(), c.offered);
         if (c.error)
-            EXPECT_NE(result.error.find(c.error), std::string::npos) << result.error;
+            EXPECT_NE(result.error().find(c.error), std::string::npos) << result.error();
         else
-            EXPECT_EQ(result.error, "");
+            EXPECT_TRUE(result) << result.error();
     }
-    auto offered = parse_update_feed(feed("0.4.7"), "0.4.6", "linux-x86_64").update;
+    auto offered = parse_update_feed(feed("0.4.7"), "0.4.6", "linux-x86_64").value();
     ASSERT_TRUE(offered);
     EXPECT_EQ(offered->version, "0.4.7");
     EXPECT_EQ(offered->notes, "修复了同步问题");
@@ -147,7 +147,7 @@ class UpdaterTest : public ::testing::Test {
         std::optional<std::uint64_t> length;
         std::uint64_t received = 0;
     };
-    DownloadResult download(const UpdateInfo& update, Events& events) {
+    tavrel::Result<std::string> download(const UpdateInfo& update, Events& events) {
         return download_update(settings, update,
                                {[&](std::optional<std::uint64_t> length) {
                                     events.names.push_back("Started");
@@ -173,15 +173,15 @@ class UpdaterTest : public ::testing::Test {
 TEST_F(UpdaterTest, ChecksDownloadsAndVerifiesWithProgressEvents) {
     feed_text = signed_feed("/pkg", testing::sign(key, package));
     auto check = check_for_update(settings);
-    ASSERT_TRUE(check.update) << check.error;
+    ASSERT_TRUE(check && *check) << check.error();
     for (const char* path : {"/pkg", "/pkg-chunked"}) {
         SCOPED_TRACE(path);
-        UpdateInfo update = *check.update;
+        UpdateInfo update = **check;
         update.url = server.url(path);
         Events events;
         auto result = download(update, events);
-        ASSERT_TRUE(result.package) << result.error;
-        EXPECT_EQ(*result.package, package);
+        ASSERT_TRUE(result) << result.error();
+        EXPECT_EQ(*result, package);
         EXPECT_EQ(events.names, (std::vector<std::string>{"Started", "Progress", "Finished"}));
         EXPECT_EQ(events.received, package.size());
         if (std::string(path) == "/pkg")
@@ -223,9 +223,9 @@ TEST_F(UpdaterTest, RefusesPackagesThatDoNotVerify) {
         SCOPED_TRACE(c.name);
         Events events;
         auto result = download({"0.4.7", "", "", server.url("/pkg"), c.signature}, events);
-        EXPECT_FALSE(result.package);
-        EXPECT_NE(result.error.find("refused"), std::string::npos) << result.error;
-        EXPECT_NE(result.error.find(c.error), std::string::npos) << result.error;
+        EXPECT_FALSE(result);
+        EXPECT_NE(result.error().find("refused"), std::string::npos) << result.error();
+        EXPECT_NE(result.error().find(c.error), std::string::npos) << result.error();
     }
 }
 
@@ -236,9 +236,9 @@ TEST_F(UpdaterTest, OnlyANewerVersionIsDownloaded) {
             {version, "", "", server.url("/pkg"),
              testing::sign(key, package, {.trusted_comment = update_trusted_comment(version)})},
             events);
-        EXPECT_FALSE(result.package) << version;
-        EXPECT_NE(result.error.find("is not newer than the running 0.4.6"), std::string::npos)
-            << result.error;
+        EXPECT_FALSE(result) << version;
+        EXPECT_NE(result.error().find("is not newer than the running 0.4.6"), std::string::npos)
+            << result.error();
     }
     EXPECT_EQ(package_requests, 0);
 }
@@ -246,19 +246,19 @@ TEST_F(UpdaterTest, OnlyANewerVersionIsDownloaded) {
 TEST_F(UpdaterTest, ABuildWithoutAKeySaysSoAndAsksNobody) {
     feed_text = signed_feed("/pkg", testing::sign(key, package));
     settings.pubkey = "";
-    EXPECT_EQ(check_for_update(settings).error, "这个版本没有内置更新密钥，不能自动更新");
+    EXPECT_EQ(check_for_update(settings).error(), "这个版本没有内置更新密钥，不能自动更新");
     Events events;
     auto result =
         download({"0.4.7", "", "", server.url("/pkg"), testing::sign(key, package)}, events);
-    EXPECT_EQ(result.error, "这个版本没有内置更新密钥，不能自动更新");
+    EXPECT_EQ(result.error(), "这个版本没有内置更新密钥，不能自动更新");
     EXPECT_EQ(package_requests, 0);
 }
 
 TEST_F(UpdaterTest, ReportsFeedAndDownloadFailures) {
     feed_text = "not json";
-    EXPECT_NE(check_for_update(settings).error.find("not a JSON object"), std::string::npos);
+    EXPECT_NE(check_for_update(settings).error().find("not a JSON object"), std::string::npos);
     settings.endpoint = server.url("/missing.json");
-    EXPECT_NE(check_for_update(settings).error.find("404"), std::string::npos);
+    EXPECT_NE(check_for_update(settings).error().find("404"), std::string::npos);
 
     RawServer truncated([this](int fd) {
         RawServer::send_text(
@@ -269,16 +269,16 @@ TEST_F(UpdaterTest, ReportsFeedAndDownloadFailures) {
     Events events;
     auto result =
         download({"0.4.7", "", "", truncated.url("/pkg"), testing::sign(key, package)}, events);
-    EXPECT_FALSE(result.package);
-    EXPECT_NE(result.error.find("cut short"), std::string::npos) << result.error;
+    EXPECT_FALSE(result);
+    EXPECT_NE(result.error().find("cut short"), std::string::npos) << result.error();
     EXPECT_EQ(std::count(events.names.begin(), events.names.end(), "Finished"), 0);
 
     result = download({"0.4.7", "", "", server.url("/gone"), testing::sign(key, package)}, events);
-    EXPECT_NE(result.error.find("404"), std::string::npos) << result.error;
+    EXPECT_NE(result.error().find("404"), std::string::npos) << result.error();
 
     settings.pubkey = "bm90IGEga2V5";
     result = download({"0.4.7", "", "", server.url("/pkg"), testing::sign(key, package)}, events);
-    EXPECT_NE(result.error.find("update key"), std::string::npos) << result.error;
+    EXPECT_NE(result.error().find("update key"), std::string::npos) << result.error();
 }
 
 class InstallTest : public ::testing::Test {
@@ -304,7 +304,8 @@ class InstallTest : public ::testing::Test {
 TEST_F(InstallTest, ReplacesTheProgramAndKeepsItsMode) {
     struct stat before {};
     ASSERT_EQ(::stat(program.c_str(), &before), 0);
-    EXPECT_FALSE(install_program_file(program, "new program"));
+    auto installed = install_program_file(program, "new program");
+    EXPECT_TRUE(installed) << installed.error();
     EXPECT_EQ(read_file(program), "new program");
     struct stat after {};
     ASSERT_EQ(::stat(program.c_str(), &after), 0);
@@ -317,16 +318,16 @@ TEST_F(InstallTest, AFailedInstallLeavesTheOldProgramAndNoLeftovers) {
     // The rename cannot put a file over a folder, after the file is written.
     fs::path folder = dir / "sub";
     fs::create_directories(folder / "x");
-    auto error = install_program_file(folder, "new program");
-    ASSERT_TRUE(error);
-    EXPECT_NE(error->find("cannot replace"), std::string::npos) << *error;
+    auto refused = install_program_file(folder, "new program");
+    ASSERT_FALSE(refused);
+    EXPECT_NE(refused.error().find("cannot replace"), std::string::npos) << refused.error();
     EXPECT_TRUE(fs::is_directory(folder));
     EXPECT_EQ(read_file(program), "old program");
     auto left = names();
     std::sort(left.begin(), left.end());
     EXPECT_EQ(left, (std::vector<std::string>{"sub", "tavrel"}));
 
-    EXPECT_TRUE(install_program_file(dir / "absent", "x"));
+    EXPECT_FALSE(install_program_file(dir / "absent", "x"));
     EXPECT_FALSE(fs::exists(dir / "absent"));
 }
 

@@ -60,8 +60,8 @@ TEST(Builder, BuildRefusesAContextWithoutTheMainWindow) {
     context.config.windows.clear();
     shell::Builder builder;
     auto result = builder.build(std::move(context));
-    EXPECT_FALSE(result.app);
-    EXPECT_EQ(result.error, "the configuration has no window \"main\"");
+    EXPECT_FALSE(result);
+    EXPECT_EQ(result.error(), "the configuration has no window \"main\"");
 }
 
 TEST(Config, RecordValues) {

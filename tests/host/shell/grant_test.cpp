@@ -16,8 +16,7 @@ const shell::Grant& grant() {
 
 const std::string key = "0123456789abcdef0123456789abcdef0123456789abcdef0123456789abcdef";
 
-std::variant<shell::bridge::Route, std::string> route(std::string command,
-                                                      std::string with_key = key) {
+tavrel::Result<shell::bridge::Route> route(std::string command, std::string with_key = key) {
     return shell::bridge::route(grant(), "main", key,
                                 {std::move(command), shell::Json::object(), std::move(with_key)});
 }
@@ -31,8 +30,7 @@ class GrantTable : public testing::TestWithParam<Case> {};
 
 TEST_P(GrantTable, AdmitsOnlyGrantedShellCommands) {
     auto result = route(GetParam().command);
-    EXPECT_EQ(std::holds_alternative<shell::bridge::Route>(result), GetParam().admitted)
-        << (std::holds_alternative<std::string>(result) ? std::get<std::string>(result) : "");
+    EXPECT_EQ(result.ok(), GetParam().admitted) << result.error();
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -52,16 +50,16 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(Grant, ProgramCommandsKeepTheirWholeName) {
     auto result = route("launch_check");
-    ASSERT_TRUE(std::holds_alternative<shell::bridge::Route>(result));
-    EXPECT_FALSE(std::get<shell::bridge::Route>(result).plugin);
-    EXPECT_EQ(std::get<shell::bridge::Route>(result).name, "launch_check");
+    ASSERT_TRUE(result) << result.error();
+    EXPECT_FALSE(result->plugin);
+    EXPECT_EQ(result->name, "launch_check");
 }
 
 TEST(Grant, RefusesAWrongOrMissingKey) {
     for (std::string wrong : {std::string(), key.substr(1), key.substr(0, 63) + "0", key + "0"}) {
         auto result = route("plugin:app|version", wrong);
-        ASSERT_TRUE(std::holds_alternative<std::string>(result)) << wrong;
-        EXPECT_EQ(std::get<std::string>(result), "invalid invoke key");
+        ASSERT_FALSE(result) << wrong;
+        EXPECT_EQ(result.error(), "invalid invoke key");
     }
 }
 
@@ -95,13 +93,12 @@ TEST(Grant, GlobMatching) {
 
 TEST(Bridge, MessagesAreObjectsWithACommandAndObjectArguments) {
     using shell::bridge::parse_message;
-    EXPECT_TRUE(std::holds_alternative<shell::bridge::Message>(
-        parse_message(R"({"command":"x","key":"k"})")));
+    EXPECT_TRUE(parse_message(R"({"command":"x","key":"k"})"));
     auto parsed = parse_message(R"({"command":"x","args":{"a":1},"key":"k"})");
-    ASSERT_TRUE(std::holds_alternative<shell::bridge::Message>(parsed));
-    EXPECT_EQ(std::get<shell::bridge::Message>(parsed).args["a"], 1);
+    ASSERT_TRUE(parsed) << parsed.error();
+    EXPECT_EQ(parsed->args["a"], 1);
     for (const char* bad : {"", "[]", "{", R"({"command":1})", R"({"command":"x","args":[1]})"})
-        EXPECT_TRUE(std::holds_alternative<std::string>(parse_message(bad))) << bad;
+        EXPECT_FALSE(parse_message(bad)) << bad;
 }
 
 TEST(Bridge, InvokeKeysAreRandomHex) {

@@ -37,16 +37,24 @@ std::string read(const fs::path& file) {
 }
 
 std::unique_ptr<PageStore> open(const fs::path& folder) {
-    std::unique_ptr<PageStore> store;
-    EXPECT_FALSE(PageStore::open(folder, store).has_value());
-    return store;
+    auto store = PageStore::open(folder);
+    EXPECT_TRUE(store) << store.error();
+    return store ? std::move(store).value() : nullptr;
+}
+
+// A write's answer as its failure text; none when it was written.
+std::optional<std::string> failure_of(const tavrel::Result<void>& written) {
+    if (written)
+        return std::nullopt;
+    return written.error();
 }
 
 // Writes and waits for the answer.
 std::optional<std::string> write(PageStore& store, const std::string& name,
                                  std::optional<std::string> value) {
     std::promise<std::optional<std::string>> answer;
-    store.write(name, std::move(value), [&](std::optional<std::string> e) { answer.set_value(e); });
+    store.write(name, std::move(value),
+                [&](tavrel::Result<void> e) { answer.set_value(failure_of(e)); });
     return answer.get_future().get();
 }
 
@@ -62,7 +70,7 @@ TEST(PageStore, KeysSurviveReopeningAndRemovalsToo) {
         EXPECT_EQ(write(*store, "tavrel.sync.gist", std::nullopt), std::nullopt);
         EXPECT_EQ(write(*store, "tavrel.sync.last", std::nullopt), std::nullopt); // never stored
         std::promise<void> moved;
-        store->mark_moved([&](std::optional<std::string>) { moved.set_value(); });
+        store->mark_moved([&](tavrel::Result<void>) { moved.set_value(); });
         moved.get_future().get();
     }
     std::ofstream(dir.path / ".tmp.tavrel.assistant") << "half a write";
@@ -100,9 +108,9 @@ TEST(PageStore, ANewerValueTakesTheWaitingOnesPlace) {
     std::mutex mutex;
     std::vector<std::optional<std::string>> answers;
     for (int i = 0; i < 200; ++i) {
-        store->write("tavrel.data.v1", std::to_string(i), [&](std::optional<std::string> e) {
+        store->write("tavrel.data.v1", std::to_string(i), [&](tavrel::Result<void> e) {
             std::lock_guard lock(mutex);
-            answers.push_back(e);
+            answers.push_back(failure_of(e));
         });
     }
     store->flush();
@@ -142,7 +150,7 @@ TEST(PageStore, APieceChangeKeepsTheOtherPiecesAndRefusesGaps) {
     auto pieces = [&](std::size_t total, std::vector<std::pair<std::size_t, std::string>> set) {
         std::promise<std::optional<std::string>> answer;
         store->write_pieces("tavrel.data.v1", total, std::move(set),
-                            [&](std::optional<std::string> e) { answer.set_value(e); });
+                            [&](tavrel::Result<void> e) { answer.set_value(failure_of(e)); });
         return answer.get_future().get();
     };
     EXPECT_EQ(pieces(3, {{0, "{\"a\":["}, {1, "1,2"}, {2, "]}"}}), std::nullopt);

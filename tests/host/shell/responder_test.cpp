@@ -78,7 +78,7 @@ struct QueuePlatform final : shell::Platform {
     explicit QueuePlatform(Loop& l) : loop(l) {}
     void run_on_main(std::function<void()> work) override { loop.poster()(std::move(work)); }
     void eval_in_page(const std::string&) override {}
-    std::optional<std::string> start_dragging() override { return std::nullopt; }
+    tavrel::Result<void> start_dragging() override { return {}; }
     void quit(int) override {}
     void restart() override {}
     [[noreturn]] void run(std::function<void()>) override { std::abort(); }
