@@ -31,8 +31,9 @@ uninstall:
 
 lint: deps
 	npx tsc -p tsconfig.json
+	npx tsc -p tsconfig.tests.json
 	npx eslint --max-warnings=0 --no-error-on-unmatched-pattern web tests bench scripts
-	npx prettier --check web
+	npx prettier --check web tests
 
 test-web: deps
 	npm test

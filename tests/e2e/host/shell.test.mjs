@@ -117,6 +117,8 @@ describe("the host window", () => {
       await host.execute((to) => {
         window.location.href = to;
       }, address);
+      // Nothing may happen: a refused navigation leaves no event to wait for,
+      // so the page is given half a second to leave before it is checked.
       await new Promise((resolve) => setTimeout(resolve, 500));
       await host.waitForPage();
       assert.equal(await host.url(), "tavrel://localhost/index.html");

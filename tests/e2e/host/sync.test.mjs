@@ -12,6 +12,7 @@ import { existsSync, readFileSync } from "node:fs";
 import path from "node:path";
 import { after, before, describe, test } from "node:test";
 import { buildDir, startHost } from "../lib/host-harness.mjs";
+import { until } from "../lib/wait.mjs";
 import { startGithubStandIn, truncateBytes } from "../../stand-ins/github.mjs";
 
 const token = "host-sync-token";
@@ -116,8 +117,7 @@ describe("gist sync in the host", () => {
     await host.screenshot("host-sync-ideas");
 
     const clockFile = path.join(host.dataDir, "store", "tavrel.sync.clock");
-    for (let i = 0; i < 100 && !existsSync(clockFile); i++)
-      await new Promise((r) => setTimeout(r, 50));
+    await until(() => existsSync(clockFile), { what: "the stored clock offset" });
     const offset = Number(readFileSync(clockFile, "utf8"));
     assert.ok(Math.abs(offset - 3_600_000) < 2_000, `offset ${offset} is GitHub's hour ahead`);
   });

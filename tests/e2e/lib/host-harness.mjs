@@ -35,7 +35,7 @@ function freePort() {
     server.unref();
     server.on("error", reject);
     server.listen(0, "127.0.0.1", () => {
-      const { port } = server.address();
+      const { port } = /** @type {import("node:net").AddressInfo} */ (server.address());
       server.close(() => resolve(port));
     });
   });
@@ -204,7 +204,11 @@ export async function startHost(options = {}) {
       );
     },
 
-    /** Polls a page function (called with options.args) until it returns a truthy value. */
+    /**
+     * Polls a page function (called with options.args) until it returns a truthy value.
+     * @param {Function | string} predicate
+     * @param {{ args?: unknown[], what?: string, timeoutMs?: number, intervalMs?: number }} [options]
+     */
     async waitFor(predicate, { args = [], ...options } = {}) {
       return until(() => host.execute(predicate, ...args), options);
     },

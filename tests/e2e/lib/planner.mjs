@@ -59,22 +59,19 @@ export async function openLaunchPicker(host, doc, startText) {
   await host.storeKey("tavrel.data.v1", JSON.stringify(doc));
   await host.storeKey("tavrel.focusMode", "launch");
   await reloadHostPage(host);
-  await host.execute((label) => {
-    window.launchStartText = label;
-  }, startText);
   await host.waitFor(
-    () => {
+    (label) => {
       const start = [...document.querySelectorAll(".now-card button")].find((b) =>
-        b.textContent.includes(window.launchStartText),
+        b.textContent.includes(label),
       );
-      start?.click();
+      /** @type {HTMLElement | undefined} */ (start)?.click();
       return Boolean(start);
     },
-    { what: "the start button" },
+    { args: [startText], what: "the start button" },
   );
   await host.waitFor(
     () => {
-      const go = document.querySelector(".picker-go");
+      const go = /** @type {HTMLButtonElement | null} */ (document.querySelector(".picker-go"));
       return go && !go.disabled && go.textContent.includes("进入发射台");
     },
     { what: "the launch mode to become available" },
