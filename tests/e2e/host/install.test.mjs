@@ -56,7 +56,7 @@ const pngSize = (file) => {
 
 // Every file and link below a folder (folders left out).
 const filesBelow = (dir) =>
-  readdirSync(dir, { recursive: true }).filter(
+  readdirSync(dir, { recursive: true, encoding: "utf8" }).filter(
     (name) => !lstatSync(path.join(dir, name)).isDirectory(),
   );
 

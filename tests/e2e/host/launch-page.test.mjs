@@ -80,7 +80,7 @@ describe("the built-in launch page", () => {
       window.addEventListener("message", (event) => {
         if (event.data?.tv === 1) window.launchMessages.push(event.data.type);
       });
-      document.querySelector(".picker-go").click();
+      /** @type {HTMLElement} */ (document.querySelector(".picker-go")).click();
     });
 
     // The launch page loads in its frame with the session's address.
@@ -108,7 +108,7 @@ describe("the built-in launch page", () => {
     await host.screenshot("launch-page-checklist");
 
     await inLaunchPage(() => {
-      document.querySelectorAll(".check").forEach((b) => b.click());
+      document.querySelectorAll(".check").forEach((b) => /** @type {HTMLElement} */ (b).click());
       document.getElementById("go").click();
     });
     await inLaunchPageUntil(
@@ -167,6 +167,7 @@ describe("the built-in launch page", () => {
 
     await host.execute(() =>
       [...document.querySelectorAll(".focus-done button")]
+        .map((b) => /** @type {HTMLElement} */ (b))
         .find((b) => b.textContent.includes("收下，回到今天"))
         .click(),
     );

@@ -22,9 +22,10 @@ async function startStallingReleaseHost() {
     if (open) answer(response);
     else held.push(response);
   });
-  await new Promise((resolve) => server.listen(0, "127.0.0.1", resolve));
+  await new Promise((resolve) => server.listen(0, "127.0.0.1", () => resolve()));
+  const { port } = /** @type {import("node:net").AddressInfo} */ (server.address());
   return {
-    base: `http://127.0.0.1:${server.address().port}/launch-stable/`,
+    base: `http://127.0.0.1:${port}/launch-stable/`,
     held: () => held.length,
     letGo() {
       open = true;
@@ -126,7 +127,9 @@ describe("launch content that is still under way", () => {
   test("a launch page that never says ready shows the loading line over its frame", async () => {
     const now = await host.execute(() => Date.now());
     await openLaunchPicker(host, plannerDocument(now), "开始专注 10 分钟");
-    await host.execute(() => document.querySelector(".picker-go").click());
+    await host.execute(() =>
+      /** @type {HTMLElement} */ (document.querySelector(".picker-go")).click(),
+    );
     const shown = await host.waitFor(
       () => {
         const line = document.querySelector(".focus > .launch-loading");

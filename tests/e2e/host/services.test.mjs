@@ -33,7 +33,9 @@ async function fetchInPage(url, method, headers) {
   const pieces = [];
   try {
     for (;;) {
-      const piece = await bridge.invoke("plugin:http|fetch_read_body", { rid });
+      const piece = /** @type {{ data: string, done: boolean }} */ (
+        await bridge.invoke("plugin:http|fetch_read_body", { rid })
+      );
       const bytes = Uint8Array.from(atob(piece.data), (c) => c.charCodeAt(0));
       if (bytes.length)
         pieces.push({ text: decoder.decode(bytes, { stream: true }), at: performance.now() });
@@ -223,6 +225,7 @@ describe("self-update from a signed feed", () => {
     }, rid);
 
   test("offers only a strictly newer version and reports feed failures", async () => {
+    /** @type {[string, object | string | null, RegExp | null][]} */
     const cases = [
       [
         "equal",
@@ -266,6 +269,7 @@ describe("self-update from a signed feed", () => {
     writeFileSync(good, bytes);
     writeFileSync(tampered, Buffer.concat([bytes, Buffer.from("!")]));
     release.packages.set("good", bytes);
+    /** @type {[string, string, string, RegExp][]} */
     const cases = [
       ["tampered", "/pkg/good", signature(tampered, keys.good.sec), /does not match/],
       ["wrong key id", "/pkg/good", signature(good, keys.other.sec), /key id/],

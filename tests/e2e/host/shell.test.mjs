@@ -128,6 +128,7 @@ describe("the host window", () => {
 });
 
 test("without a display the program exits 101 with its report", async () => {
+  /** @type {NodeJS.ProcessEnv} */
   const env = { ...process.env, XDG_DATA_HOME: freshDataDir() };
   delete env.DISPLAY;
   delete env.WAYLAND_DISPLAY;

@@ -74,7 +74,9 @@ describe("gist sync in the host", () => {
     assert.ok(Buffer.byteLength(file) > truncateBytes, "the file is over a megabyte");
     const gistId = github.addGist(token, { files: { "tavrel-sync.json": file } });
 
-    await host.execute(() => document.querySelector(".sync-chip").click());
+    await host.execute(() =>
+      /** @type {HTMLElement} */ (document.querySelector(".sync-chip")).click(),
+    );
     await host.waitFor(clicking("统计与设置"), { what: "the settings tab" });
     const field = 'input[placeholder="粘贴 GitHub 令牌"]';
     await host.waitFor(new Function(`return !!document.querySelector(${JSON.stringify(field)})`), {

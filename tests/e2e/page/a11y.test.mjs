@@ -48,7 +48,10 @@ async function toSettings(page) {
   await page.locator(".page-stats").waitFor();
 }
 
-/** The page's main states, each reached from the Today page of the sample set. */
+/**
+ * The page's main states, each reached from the Today page of the sample set.
+ * @type {[string, (page: import("playwright-core").Page) => Promise<void>][]}
+ */
 const states = [
   ["today", async () => {}],
   [

@@ -93,6 +93,7 @@ async function pressOn(locator, key) {
  * the opener, which `back` finds inside `backIn`.
  */
 async function closeEveryWay(page, { opener, sheet, selector, backIn, back, opened }) {
+  /** @type {[string, () => Promise<unknown>][]} */
   const closings = [
     ["Escape", () => page.keyboard.press("Escape")],
     ["取消", () => pressOn(sheet.getByRole("button", { name: "取消" }), "Enter")],

@@ -117,7 +117,9 @@ describe("a release build with throwaway keys", () => {
         { timeoutMs: 25_000, what: "the update chip" },
       );
       assert.equal(chip, "有新版本 0.4.7 · 更新并重启");
-      await host.execute(() => document.querySelector("button.update-chip").click());
+      await host.execute(() =>
+        /** @type {HTMLElement} */ (document.querySelector("button.update-chip")).click(),
+      );
       await until(() => existsSync(marker), { what: "the restarted program", timeoutMs: 20_000 });
       assert.match(readFileSync(marker, "utf8"), /--automation/);
       assert.ok(readFileSync(program).equals(bytes), "the program file is the new one");
