@@ -35,8 +35,9 @@ lint: deps
 	@dups=$$(git ls-files | sort -f | uniq -di); [ -z "$$dups" ] || { echo "File names that collide when case is ignored:"; git ls-files | grep -iFx "$$dups"; exit 1; }
 	git ls-files -z '*.cpp' '*.hpp' | xargs -0 clang-format --dry-run --Werror
 	npx tsc -p tsconfig.json
+	npx tsc -p tsconfig.tests.json
 	npx eslint --max-warnings=0 --no-error-on-unmatched-pattern web tests bench scripts
-	npx prettier --check web
+	npx prettier --check web tests
 
 test-web: deps
 	npm test

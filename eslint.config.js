@@ -18,6 +18,26 @@ export default tseslint.config(
     },
   },
   {
+    // The shared test helpers stay out of the product: only tests import them.
+    files: ["web/**/*.{ts,tsx}"],
+    ignores: [
+      "web/**/*.test.{ts,tsx}",
+      "web/**/test-*.{ts,tsx}",
+      "web/test-setup.ts",
+      "web/testing/**",
+    ],
+    rules: {
+      "no-restricted-imports": [
+        "error",
+        {
+          patterns: [
+            { group: ["**/testing", "**/testing/*"], message: "web/testing is for tests." },
+          ],
+        },
+      ],
+    },
+  },
+  {
     files: ["tests/**/*.{js,mjs}", "scripts/**/*.{js,mjs}", "bench/**/*.{js,mjs}"],
     languageOptions: { globals: { ...globals.node } },
   },

@@ -62,8 +62,8 @@ export async function startHttpTarget() {
     sockets.add(socket);
     socket.on("close", () => sockets.delete(socket));
   });
-  await new Promise((resolve) => server.listen(0, "127.0.0.1", resolve));
-  const { port } = server.address();
+  await new Promise((resolve) => server.listen(0, "127.0.0.1", () => resolve()));
+  const { port } = /** @type {import("node:net").AddressInfo} */ (server.address());
   return {
     log,
     url: (path) => `http://127.0.0.1:${port}${path}`,

@@ -109,8 +109,8 @@ export async function startLaunchReleaseHost() {
     }
     response.writeHead(200, { "content-type": "application/octet-stream" }).end(body);
   });
-  await new Promise((resolve) => server.listen(0, "127.0.0.1", resolve));
-  const { port } = server.address();
+  await new Promise((resolve) => server.listen(0, "127.0.0.1", () => resolve()));
+  const { port } = /** @type {import("node:net").AddressInfo} */ (server.address());
   const url = (path) => `http://127.0.0.1:${port}${path}`;
   return {
     log,

@@ -81,8 +81,8 @@ export async function startReleaseHost() {
     }
     response.end(bytes);
   });
-  await new Promise((resolve) => server.listen(0, "127.0.0.1", resolve));
-  const { port } = server.address();
+  await new Promise((resolve) => server.listen(0, "127.0.0.1", () => resolve()));
+  const { port } = /** @type {import("node:net").AddressInfo} */ (server.address());
   return {
     log,
     packages: state.packages,

@@ -16,21 +16,10 @@ import {
   type Item,
   type PlannerData,
 } from "./data";
+import { at, item as buildItem } from "../testing";
 
-const at = (y: number, mo: number, d: number, h = 0, mi = 0) =>
-  new Date(y, mo - 1, d, h, mi).getTime();
-
-const item = (over: Partial<Item> = {}): Item => ({
-  id: "i1",
-  title: "t",
-  note: "",
-  start: at(2025, 3, 4, 9),
-  duration: 30,
-  kind: "focus",
-  done: false,
-  subjectId: null,
-  ...over,
-});
+const item = (over: Partial<Item> = {}) =>
+  buildItem({ id: "i1", title: "t", start: at(2025, 3, 4, 9), ...over });
 
 afterEach(() => {
   vi.restoreAllMocks();

@@ -8,29 +8,7 @@ import {
   parseDate,
   reconcileLessons,
 } from "./lessons";
-
-const at = (y: number, mo: number, d: number, h = 0, mi = 0) =>
-  new Date(y, mo - 1, d, h, mi).getTime();
-
-const term = (over: Partial<Term> = {}): Term => ({
-  id: "t1",
-  name: "秋季学期",
-  startDate: "2025-09-01", // a Monday
-  endDate: "2025-09-14",
-  ...over,
-});
-
-const slot = (over: Partial<Slot> = {}): Slot => ({
-  id: "s1",
-  termId: "t1",
-  subjectId: "math",
-  title: "",
-  weekday: 1,
-  start: 8 * 60,
-  end: 9 * 60 + 35,
-  location: "A101",
-  ...over,
-});
+import { at, slot, term } from "../testing";
 
 const doc = (terms: Term[], slots: Slot[], items: Item[] = []): PlannerData => ({
   ...emptyData(),

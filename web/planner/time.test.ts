@@ -20,10 +20,9 @@ import {
   toDateTimeInput,
   weekStart,
 } from "./time";
+import { at } from "../testing";
 
-// Local wall-clock instant (the suite runs in Europe/Berlin: DST starts 2025-03-30, ends 2025-10-26).
-const at = (y: number, mo: number, d: number, h = 0, mi = 0, s = 0) =>
-  new Date(y, mo - 1, d, h, mi, s).getTime();
+// The suite runs in Europe/Berlin: DST starts 2025-03-30, ends 2025-10-26.
 const hour = 3_600_000;
 
 describe("calendar arithmetic", () => {

@@ -2,31 +2,9 @@ import { afterEach, describe, expect, it, vi } from "vitest";
 import { fetch } from "./http";
 import { deleteSecret, getSecret, setSecret } from "./secrets";
 import { check, type DownloadEvent } from "./updater";
+import { installFakeBridge, removeFakeBridge } from "../testing";
 
-type Handler = (command: string, args: Record<string, unknown>) => Promise<unknown>;
-
-// A stand-in for the host's bridge: commands go to `handler`; channels are kept
-// so the test can post to them.
-function installBridge(handler: Handler) {
-  const channels = new Map<number, (message: unknown) => void>();
-  let next = 1;
-  const bridge = {
-    invoke: vi.fn((command: string, args?: Record<string, unknown>) =>
-      handler(command, JSON.parse(JSON.stringify(args ?? {})) as Record<string, unknown>),
-    ),
-    channel: (onMessage: (message: unknown) => void) => {
-      channels.set(next, onMessage);
-      return next++;
-    },
-    closeChannel: (id: number) => void channels.delete(id),
-  };
-  (window as { __TAVREL_HOST__?: unknown }).__TAVREL_HOST__ = bridge;
-  return { bridge, channels };
-}
-
-afterEach(() => {
-  delete (window as { __TAVREL_HOST__?: unknown }).__TAVREL_HOST__;
-});
+afterEach(removeFakeBridge);
 
 const b64 = (text: string) => btoa(String.fromCharCode(...new TextEncoder().encode(text)));
 
@@ -41,7 +19,7 @@ describe("http fetch through the host", () => {
     const pieces = [deferred<unknown>(), deferred<unknown>()];
     let reads = 0;
     const seen: Record<string, unknown>[] = [];
-    installBridge(async (command, args) => {
+    installFakeBridge(async (command, args) => {
       seen.push({ command, ...args });
       if (command === "plugin:http|fetch") return 7;
       if (command === "plugin:http|fetch_send")
@@ -84,7 +62,7 @@ describe("http fetch through the host", () => {
 
   it("rejects pending calls as AbortError and cancels the transfer", async () => {
     const cancelled: unknown[] = [];
-    installBridge(async (command, args) => {
+    installFakeBridge(async (command, args) => {
       if (command === "plugin:http|fetch") return 3;
       if (command === "plugin:http|fetch_cancel") cancelled.push(args.rid);
       if (command === "plugin:http|fetch_send") return new Promise(() => {});
@@ -102,13 +80,13 @@ describe("http fetch through the host", () => {
   });
 
   it("passes the host's refusal and body errors on", async () => {
-    installBridge(async (command) => {
+    installFakeBridge(async (command) => {
       if (command === "plugin:http|fetch") throw new Error("the scheme ftp is not allowed");
       return null;
     });
     await expect(fetch("ftp://example.com/")).rejects.toThrow("the scheme ftp is not allowed");
 
-    installBridge(async (command) => {
+    installFakeBridge(async (command) => {
       if (command === "plugin:http|fetch") return 1;
       if (command === "plugin:http|fetch_send")
         return { status: 200, statusText: "OK", url: "http://a/", headers: [], rid: 1 };
@@ -131,7 +109,7 @@ describe("secrets", () => {
   });
 
   it("asks the host inside it, and tells a failure from absent", async () => {
-    installBridge(async (command, args) => {
+    installFakeBridge(async (command, args) => {
       if (command === "plugin:secrets|get" && args.name === "gateway-token") return null;
       throw new Error("protected storage could not read a secret");
     });
@@ -142,7 +120,7 @@ describe("secrets", () => {
 
 describe("updater", () => {
   it("checks, then downloads and installs with the progress events in order", async () => {
-    const { channels } = installBridge(async (command, args) => {
+    const { channels } = installFakeBridge(async (command, args) => {
       if (command === "plugin:updater|check")
         return {
           rid: 4,
@@ -171,7 +149,7 @@ describe("updater", () => {
   });
 
   it("answers null when the feed offers nothing newer", async () => {
-    installBridge(async () => null);
+    installFakeBridge(async () => null);
     await expect(check()).resolves.toBeNull();
   });
 });

@@ -1,19 +1,10 @@
-import { afterEach, describe, expect, it, vi } from "vitest";
+import { afterEach, describe, expect, it } from "vitest";
 import { createChannel, invoke } from "./invoke";
 import { installDragRegions, startsWindowDrag } from "./window";
-
-type Bridge = {
-  invoke: (command: string, args?: Record<string, unknown>) => Promise<unknown>;
-  channel: (onMessage: (message: unknown) => void) => number;
-  closeChannel: (id: number) => void;
-};
-
-function installBridge(bridge: Bridge) {
-  (window as { __TAVREL_HOST__?: Bridge }).__TAVREL_HOST__ = bridge;
-}
+import { installFakeBridge, removeFakeBridge } from "../testing";
 
 afterEach(() => {
-  delete (window as { __TAVREL_HOST__?: Bridge }).__TAVREL_HOST__;
+  removeFakeBridge();
   document.body.innerHTML = "";
 });
 
@@ -25,25 +16,13 @@ describe("invoke", () => {
   });
 
   it("passes the command and arguments, channels as their ids", async () => {
-    const listeners = new Map<number, (message: unknown) => void>();
-    const bridge: Bridge = {
-      invoke: vi.fn(async () => "0.4.6"),
-      channel: (onMessage) => {
-        listeners.set(7, onMessage);
-        return 7;
-      },
-      closeChannel: vi.fn((id: number) => void listeners.delete(id)),
-    };
-    installBridge(bridge);
+    const { bridge, channels } = installFakeBridge(() => "0.4.6");
     const received: unknown[] = [];
     const channel = createChannel<{ n: number }>((message) => received.push(message));
     await expect(invoke("plugin:updater|download", { onEvent: channel })).resolves.toBe("0.4.6");
-    expect(
-      JSON.parse(JSON.stringify((bridge.invoke as ReturnType<typeof vi.fn>).mock.calls[0][1])),
-    ).toEqual({
-      onEvent: 7,
-    });
-    listeners.get(7)?.({ n: 1 });
+    const [id] = channels.keys();
+    expect(JSON.parse(JSON.stringify(bridge.invoke.mock.calls[0][1]))).toEqual({ onEvent: id });
+    channels.get(id)?.({ n: 1 });
     expect(received).toEqual([{ n: 1 }]);
     channel.close();
     channel.close();
@@ -76,12 +55,7 @@ describe("drag regions", () => {
 
   it("asks the host to drag on a primary press only", () => {
     build();
-    const bridge: Bridge = {
-      invoke: vi.fn(async () => null),
-      channel: () => 1,
-      closeChannel: () => {},
-    };
-    installBridge(bridge);
+    const { bridge } = installFakeBridge();
     const stop = installDragRegions();
     const brand = document.getElementById("brand")!;
     brand.dispatchEvent(new MouseEvent("mousedown", { bubbles: true, button: 2, detail: 1 }));

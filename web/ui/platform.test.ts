@@ -1,16 +1,17 @@
 import { afterEach, describe, expect, test, vi } from "vitest";
+import { installFakeBridge, removeFakeBridge } from "../testing";
 
-async function loadWith(platform: string, userAgent: string, host?: unknown) {
+async function loadWith(platform: string, userAgent: string, inHost = false) {
   vi.resetModules();
   vi.spyOn(navigator, "platform", "get").mockReturnValue(platform);
   vi.spyOn(navigator, "userAgent", "get").mockReturnValue(userAgent);
-  if (host !== undefined) (window as { __TAVREL_HOST__?: unknown }).__TAVREL_HOST__ = host;
+  if (inHost) installFakeBridge();
   return import("./platform");
 }
 
 afterEach(() => {
   vi.restoreAllMocks();
-  delete (window as { __TAVREL_HOST__?: unknown }).__TAVREL_HOST__;
+  removeFakeBridge();
 });
 
 describe("platform flags", () => {
@@ -32,7 +33,7 @@ describe("platform flags", () => {
 
   test("inShell follows the host's bridge object", async () => {
     expect((await loadWith("Win32", "")).inShell).toBe(false);
-    expect((await loadWith("Win32", "", { invoke() {} })).inShell).toBe(true);
+    expect((await loadWith("Win32", "", true)).inShell).toBe(true);
   });
 
   test("the drag-region marker", async () => {

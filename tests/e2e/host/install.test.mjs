@@ -24,11 +24,11 @@ import path from "node:path";
 import { fileURLToPath } from "node:url";
 import { after, before, describe, test } from "node:test";
 import { buildDir, hostBinary, startHost, testOutput } from "../lib/host-harness.mjs";
+import { sleep, until } from "../lib/wait.mjs";
 import { colourCount, startDisplay, writePng } from "../lib/x11.mjs";
 
 const repoRoot = path.resolve(path.dirname(fileURLToPath(import.meta.url)), "../../..");
 const prefix = "/opt/tavrel-e2e";
-const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 const builtinVersion = JSON.parse(
   readFileSync(path.join(repoRoot, "launch-content/bundle.json"), "utf8"),
 ).version;
@@ -56,7 +56,7 @@ const pngSize = (file) => {
 
 // Every file and link below a folder (folders left out).
 const filesBelow = (dir) =>
-  readdirSync(dir, { recursive: true }).filter(
+  readdirSync(dir, { recursive: true, encoding: "utf8" }).filter(
     (name) => !lstatSync(path.join(dir, name)).isDirectory(),
   );
 
@@ -179,8 +179,7 @@ describe("the installed program", () => {
       writeFileSync(update, `#!/bin/sh\necho "$0" > "$TAVREL_E2E_MARKER"\n`, { mode: 0o755 });
       renameSync(update, installed);
       await host.invoke("plugin:process|restart").catch(() => undefined);
-      const deadline = Date.now() + 15_000;
-      while (!existsSync(marker) && Date.now() < deadline) await sleep(100);
+      await until(() => existsSync(marker), { what: "the restarted program's mark" });
       assert.equal(readFileSync(marker, "utf8").trim(), installed);
     } finally {
       await host.close();

@@ -9,8 +9,6 @@ import { after, before, describe, test } from "node:test";
 import { buildDir, startHost } from "../lib/host-harness.mjs";
 import { emptyPlannerDocument, openLaunchPicker } from "../lib/planner.mjs";
 
-const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
-
 // A focus item of half a minute that is on now.
 function plannerDocument(now) {
   return emptyPlannerDocument({
@@ -41,19 +39,23 @@ describe("the built-in launch page", () => {
     await host?.close();
   });
 
-  /** Runs `fn` inside the launch page's frame, then returns to the planner. */
-  async function inLaunchPage(fn, ...args) {
+  /** Runs `steps` with the driver inside the launch page's frame, then returns to the planner. */
+  async function inLaunchFrame(steps) {
     const frame = await host.send("POST", "/element", {
       using: "css selector",
       value: "iframe.launch-frame",
     });
     await host.send("POST", "/frame", { id: frame });
     try {
-      return await host.execute(fn, ...args);
+      return await steps();
     } finally {
       await host.send("POST", "/frame/parent", {});
     }
   }
+  const inLaunchPage = (fn, ...args) => inLaunchFrame(() => host.execute(fn, ...args));
+  /** Waits inside the launch page until `fn` returns a truthy value. */
+  const inLaunchPageUntil = (fn, what) =>
+    inLaunchFrame(() => host.waitFor(fn, { timeoutMs: 15_000, what }));
 
   test("is served from the program's launch folder", async () => {
     const shipped = JSON.parse(readFileSync(path.join(buildDir, "launch", "bundle.json"), "utf8"));
@@ -78,7 +80,7 @@ describe("the built-in launch page", () => {
       window.addEventListener("message", (event) => {
         if (event.data?.tv === 1) window.launchMessages.push(event.data.type);
       });
-      document.querySelector(".picker-go").click();
+      /** @type {HTMLElement} */ (document.querySelector(".picker-go")).click();
     });
 
     // The launch page loads in its frame with the session's address.
@@ -88,29 +90,31 @@ describe("the built-in launch page", () => {
     );
     assert.match(address, /^tvlaunch:\/\/localhost\/index\.html\?embed=1&min=0\.5&title=/);
     assert.match(address, /&color=FF9F0A&seed=launch-item&top=64$/);
-    const pre = await inLaunchPage(async () => {
-      for (let i = 0; i < 100 && document.getElementById("pre")?.hidden !== false; i++) {
-        await new Promise((resolve) => setTimeout(resolve, 100));
-      }
-      return {
-        title: document.getElementById("mission-title")?.textContent,
-        meta: document.getElementById("mission-meta")?.textContent,
-        top: getComputedStyle(document.documentElement).getPropertyValue("--top").trim(),
-      };
-    });
+    const pre = await inLaunchPageUntil(
+      () =>
+        document.getElementById("pre")?.hidden === false && {
+          title: document.getElementById("mission-title")?.textContent,
+          meta: document.getElementById("mission-meta")?.textContent,
+          top: getComputedStyle(document.documentElement).getPropertyValue("--top").trim(),
+        },
+      "the checklist",
+    );
     assert.deepEqual(pre, {
       title: "背单词 Unit 3",
       meta: "英语 · 0.5 分钟 · 载荷 1 颗卫星",
       top: "64px",
     });
-    await sleep(700); // let the card settle in
+    await inLaunchFrame(() => host.waitForAnimations("the checklist card to settle in"));
     await host.screenshot("launch-page-checklist");
 
     await inLaunchPage(() => {
-      document.querySelectorAll(".check").forEach((b) => b.click());
+      document.querySelectorAll(".check").forEach((b) => /** @type {HTMLElement} */ (b).click());
       document.getElementById("go").click();
     });
-    await sleep(2500);
+    await inLaunchPageUntil(
+      () => document.getElementById("count-num")?.textContent === "3",
+      "the countdown at 3",
+    );
     await host.screenshot("launch-page-countdown");
 
     // Lift-off starts the run; the planner shows the countdown over the page.
@@ -118,7 +122,10 @@ describe("the built-in launch page", () => {
       timeoutMs: 10_000,
       what: "lift-off",
     });
-    await sleep(4000);
+    await inLaunchPageUntil(
+      () => document.getElementById("phase")?.textContent.startsWith("绕地飞行"),
+      "the rocket in orbit",
+    );
     await host.screenshot("launch-page-flight");
     assert.equal(await host.execute(() => document.querySelector(".launch-broken")), null);
 
@@ -146,7 +153,8 @@ describe("the built-in launch page", () => {
     assert.deepEqual(card.rows, ["1 分钟", "1 / 1 颗", "1 圈", "两级均已回收"]);
     assert.equal(card.patch, "data:image/png;base64,");
     assert.match(card.line, /^\d\d:\d\d 点火，\d\d:\d\d 任务完成，专注 1 分钟。$/);
-    await sleep(2500); // the card's entrance, and the frame behind it settling
+    await host.waitForAnimations("the keepsake card's entrance");
+    await inLaunchFrame(() => host.waitForAnimations("the frame behind the card to settle"));
     await host.screenshot("launch-page-keepsake");
 
     const stored = JSON.parse(host.storedKey("tavrel.data.v1"));
@@ -159,6 +167,7 @@ describe("the built-in launch page", () => {
 
     await host.execute(() =>
       [...document.querySelectorAll(".focus-done button")]
+        .map((b) => /** @type {HTMLElement} */ (b))
         .find((b) => b.textContent.includes("收下，回到今天"))
         .click(),
     );

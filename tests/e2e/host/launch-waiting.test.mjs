@@ -7,10 +7,10 @@ import { createServer } from "node:http";
 import path from "node:path";
 import { after, before, describe, test } from "node:test";
 import { freshDataDir, startHost } from "../lib/host-harness.mjs";
+import { HostPlanner } from "../lib/page-models.mjs";
 import { emptyPlannerDocument, openLaunchPicker } from "../lib/planner.mjs";
+import { until } from "../lib/wait.mjs";
 import { makeReleaseKey } from "../../stand-ins/launch-release-host.mjs";
-
-const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
 /** A release host that holds every request until let go, then answers 404. */
 async function startStallingReleaseHost() {
@@ -22,9 +22,10 @@ async function startStallingReleaseHost() {
     if (open) answer(response);
     else held.push(response);
   });
-  await new Promise((resolve) => server.listen(0, "127.0.0.1", resolve));
+  await new Promise((resolve) => server.listen(0, "127.0.0.1", () => resolve()));
+  const { port } = /** @type {import("node:net").AddressInfo} */ (server.address());
   return {
-    base: `http://127.0.0.1:${server.address().port}/launch-stable/`,
+    base: `http://127.0.0.1:${port}/launch-stable/`,
     held: () => held.length,
     letGo() {
       open = true;
@@ -91,21 +92,14 @@ describe("launch content that is still under way", () => {
 
   test("the launch line opened during the host's own check follows it to its end", async () => {
     // The host checks by itself 8 s after start; the release host holds that check.
-    for (let i = 0; i < 200 && releases.held() === 0; i++) await sleep(100);
+    await until(() => releases.held() > 0, {
+      timeoutMs: 20_000,
+      what: "the host's own check to reach the release host",
+    });
     assert.equal(releases.held(), 1, "the host's own check reached the release host");
     assert.equal((await host.invoke("launch_status")).value.busy, true);
 
-    await host.execute(() => {
-      [...document.querySelectorAll(".tabs button")].find((b) => b.textContent === "本周").click();
-    });
-    await host.waitFor(() => document.querySelector(".page-head .segmented"), {
-      what: "the week page",
-    });
-    await host.execute(() => {
-      [...document.querySelectorAll("[role=tab]")]
-        .find((b) => b.textContent === "统计与设置")
-        .click();
-    });
+    await new HostPlanner(host).goToStats();
     const busyLine = await host.waitFor(
       () => {
         const line = document.querySelector(".launch-content");
@@ -115,7 +109,7 @@ describe("launch content that is still under way", () => {
       { what: "the launch line" },
     );
     assert.equal(busyLine, "发射模式内容 9.1.0 正在检查…");
-    await sleep(800); // the tiles' entrance
+    await host.waitForAnimations("the tiles' entrance");
     await host.screenshot("launch-line-busy");
 
     releases.letGo();
@@ -133,7 +127,9 @@ describe("launch content that is still under way", () => {
   test("a launch page that never says ready shows the loading line over its frame", async () => {
     const now = await host.execute(() => Date.now());
     await openLaunchPicker(host, plannerDocument(now), "开始专注 10 分钟");
-    await host.execute(() => document.querySelector(".picker-go").click());
+    await host.execute(() =>
+      /** @type {HTMLElement} */ (document.querySelector(".picker-go")).click(),
+    );
     const shown = await host.waitFor(
       () => {
         const line = document.querySelector(".focus > .launch-loading");
@@ -150,7 +146,7 @@ describe("launch content that is still under way", () => {
     );
     assert.deepEqual(shown, { text: "正在载入发射场…", centred: true, frameBehind: true });
     assert.equal(await host.execute(() => document.querySelector(".launch-broken")), null);
-    await sleep(600); // the overlay's entrance
+    await host.waitForAnimations("the overlay's entrance");
     await host.screenshot("launch-loading");
   });
 });

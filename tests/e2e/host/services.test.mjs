@@ -17,6 +17,7 @@ import { tmpdir } from "node:os";
 import path from "node:path";
 import { after, before, describe, test } from "node:test";
 import { hostBinary, startHost } from "../lib/host-harness.mjs";
+import { until } from "../lib/wait.mjs";
 import { eventPieces, startHttpTarget } from "../../stand-ins/http-target.mjs";
 import { feedDocument, startReleaseHost } from "../../stand-ins/release-host.mjs";
 
@@ -32,7 +33,9 @@ async function fetchInPage(url, method, headers) {
   const pieces = [];
   try {
     for (;;) {
-      const piece = await bridge.invoke("plugin:http|fetch_read_body", { rid });
+      const piece = /** @type {{ data: string, done: boolean }} */ (
+        await bridge.invoke("plugin:http|fetch_read_body", { rid })
+      );
       const bytes = Uint8Array.from(atob(piece.data), (c) => c.charCodeAt(0));
       if (bytes.length)
         pieces.push({ text: decoder.decode(bytes, { stream: true }), at: performance.now() });
@@ -99,7 +102,9 @@ describe("page services in the host", () => {
   });
 
   test("abort rejects the waiting call", async () => {
-    const outcome = await host.execute(async (url) => {
+    const hangs = () => target.log.filter((request) => request.path === "/hang").length;
+    const before = hangs();
+    await host.execute(async (url) => {
       const bridge = window.__TAVREL_HOST__;
       const rid = await bridge.invoke("plugin:http|fetch", {
         clientConfig: { method: "GET", url },
@@ -108,10 +113,14 @@ describe("page services in the host", () => {
         () => "answered",
         (error) => String(error.message),
       );
-      await new Promise((resolve) => setTimeout(resolve, 200));
-      await bridge.invoke("plugin:http|fetch_cancel", { rid });
-      return pending;
+      window.hanging = { rid, pending };
     }, target.url("/hang"));
+    // Cancelled once the request is out and waiting for its answer.
+    await until(() => hangs() > before, { what: "the request at the target" });
+    const outcome = await host.execute(async () => {
+      await window.__TAVREL_HOST__.invoke("plugin:http|fetch_cancel", { rid: window.hanging.rid });
+      return window.hanging.pending;
+    });
     assert.match(outcome, /aborted/);
   });
 
@@ -160,7 +169,6 @@ describe("self-update from a signed feed", () => {
   let original;
   let marker;
   const keys = {};
-  const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
   // The trusted comment names the version the package is for.
   const signature = (file, key, version = "0.4.7") => (
     execFileSync("minisign", ["-S", "-s", key, "-m", file, "-t", `tavrel ${version}`]),
@@ -203,7 +211,11 @@ describe("self-update from a signed feed", () => {
       const channel = bridge.channel((message) => events.push(message));
       try {
         await bridge.invoke("plugin:updater|download_and_install", { rid, onEvent: channel });
-        await new Promise((resolve) => setTimeout(resolve, 100)); // the last events
+        // The channel's last events may come after the call's answer.
+        for (const end = Date.now() + 5000; events.at(-1)?.event !== "Finished";) {
+          if (Date.now() > end) break;
+          await new Promise((resolve) => setTimeout(resolve, 20));
+        }
         return { ok: true, events };
       } catch (error) {
         return { ok: false, error: String(error.message), events };
@@ -213,6 +225,7 @@ describe("self-update from a signed feed", () => {
     }, rid);
 
   test("offers only a strictly newer version and reports feed failures", async () => {
+    /** @type {[string, object | string | null, RegExp | null][]} */
     const cases = [
       [
         "equal",
@@ -256,6 +269,7 @@ describe("self-update from a signed feed", () => {
     writeFileSync(good, bytes);
     writeFileSync(tampered, Buffer.concat([bytes, Buffer.from("!")]));
     release.packages.set("good", bytes);
+    /** @type {[string, string, string, RegExp][]} */
     const cases = [
       ["tampered", "/pkg/good", signature(tampered, keys.good.sec), /does not match/],
       ["wrong key id", "/pkg/good", signature(good, keys.other.sec), /key id/],
@@ -317,9 +331,7 @@ describe("self-update from a signed feed", () => {
 
     // The restart runs the new file, not the old one still mapped in memory.
     await host.invoke("plugin:process|restart").catch(() => undefined);
-    const deadline = Date.now() + 15_000;
-    while (!existsSync(marker) && Date.now() < deadline) await sleep(100);
-    assert.ok(existsSync(marker), "the restarted program is the new one");
+    await until(() => existsSync(marker), { what: "the restarted program's mark" });
     assert.match(readFileSync(marker, "utf8"), /--automation/);
   });
 });

@@ -117,6 +117,8 @@ describe("the host window", () => {
       await host.execute((to) => {
         window.location.href = to;
       }, address);
+      // Nothing may happen: a refused navigation leaves no event to wait for,
+      // so the page is given half a second to leave before it is checked.
       await new Promise((resolve) => setTimeout(resolve, 500));
       await host.waitForPage();
       assert.equal(await host.url(), "tavrel://localhost/index.html");
@@ -126,6 +128,7 @@ describe("the host window", () => {
 });
 
 test("without a display the program exits 101 with its report", async () => {
+  /** @type {NodeJS.ProcessEnv} */
   const env = { ...process.env, XDG_DATA_HOME: freshDataDir() };
   delete env.DISPLAY;
   delete env.WAYLAND_DISPLAY;

@@ -18,9 +18,10 @@ import path from "node:path";
 import { test } from "node:test";
 import { emptyPlannerDocument } from "../lib/planner.mjs";
 import { freshDataDir, hostBinary, runProgram, startHost } from "../lib/host-harness.mjs";
+import { HostPlanner } from "../lib/page-models.mjs";
+import { sleep, until } from "../lib/wait.mjs";
 
 const dataKey = "tavrel.data.v1";
-const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 const storeDir = (dataDir) => path.join(dataDir, "store");
 const storedText = (dataDir, key) => {
   try {
@@ -41,25 +42,19 @@ function seededDataDir(doc) {
   return dataDir;
 }
 
-async function openIdeas(host) {
-  await host.waitForPage();
-  await host.execute(() =>
-    [...document.querySelectorAll(".tabs button")].find((b) => b.textContent === "想法").click(),
-  );
-  await host.waitFor(() => document.querySelector(".capture textarea") !== null, {
-    what: "the ideas field",
-  });
-}
+const openIdeas = (host) => new HostPlanner(host).goToIdeas();
 
 /** Types an idea with real key events; resolves once Enter has been handled by the page. */
 async function addIdea(host, text) {
-  const found = await host.send("POST", "/element", { using: "css selector", value: ".capture textarea" });
+  const found = await host.send("POST", "/element", {
+    using: "css selector",
+    value: ".capture textarea",
+  });
   const id = Object.values(found)[0];
   await host.send("POST", `/element/${id}/value`, { text: `${text}\uE007` });
 }
 
-const ideaShown = (host, text) =>
-  host.execute((t) => document.body.textContent.includes(t), text);
+const ideaShown = (host, text) => host.execute((t) => document.body.textContent.includes(t), text);
 
 test("a change is on disk 100 ms after the action, even when every process is killed", async (t) => {
   const trials = 5;
@@ -71,7 +66,7 @@ test("a change is on disk 100 ms after the action, even when every process is ki
       await openIdeas(host);
       const text = `断电也不丢 ${trial}`;
       await addIdea(host, text);
-      await sleep(100);
+      await sleep(100); // the promise under test: on disk within 100 ms
       assert.ok(host.killProgram() > 0);
       if (storedIdeas(dataDir).includes(text)) kept++;
     } finally {
@@ -109,11 +104,10 @@ test("the keys live in the data folder and a reload or restart reads them back",
   try {
     await openIdeas(host);
     await addIdea(host, "十年的计划也存得下");
-    const deadline = Date.now() + 10_000;
-    while (!storedIdeas(dataDir).includes("十年的计划也存得下")) {
-      assert.ok(Date.now() < deadline, "the idea never reached the disk");
-      await sleep(50);
-    }
+    await until(() => storedIdeas(dataDir).includes("十年的计划也存得下"), {
+      timeoutMs: 10_000,
+      what: "the idea to reach the disk",
+    });
     assert.equal(JSON.parse(storedText(dataDir, dataKey)).items.length, items.length);
     // The page's own local storage holds none of it.
     assert.equal(await host.execute(() => localStorage.getItem("tavrel.data.v1")), null);
@@ -215,7 +209,9 @@ test("a second start raises the first window and writes nothing", async () => {
   const host = await startHost({ dataDir });
   try {
     await host.waitForPage();
-    await sleep(500); // the page's first write
+    // A seeded folder gets no write at start; the pause keeps a late one of the
+    // first start's from passing for the second start's.
+    await sleep(500);
     const before = listing(storeDir(dataDir));
     const topBefore = readdirSync(dataDir).sort();
 
@@ -246,13 +242,10 @@ test("the keys of an old local storage move over once", async () => {
   try {
     await host.waitForPage();
     // What an older version left in the web view's local storage.
-    await host.execute(
-      (doc) => {
-        localStorage.setItem("tavrel.data.v1", doc);
-        localStorage.setItem("tavrel.focusMode", "launch");
-      },
-      JSON.stringify(oldDoc),
-    );
+    await host.execute((doc) => {
+      localStorage.setItem("tavrel.data.v1", doc);
+      localStorage.setItem("tavrel.focusMode", "launch");
+    }, JSON.stringify(oldDoc));
   } finally {
     await host.close();
   }

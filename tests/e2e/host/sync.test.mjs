@@ -12,6 +12,7 @@ import { existsSync, readFileSync } from "node:fs";
 import path from "node:path";
 import { after, before, describe, test } from "node:test";
 import { buildDir, startHost } from "../lib/host-harness.mjs";
+import { until } from "../lib/wait.mjs";
 import { startGithubStandIn, truncateBytes } from "../../stand-ins/github.mjs";
 
 const token = "host-sync-token";
@@ -73,7 +74,9 @@ describe("gist sync in the host", () => {
     assert.ok(Buffer.byteLength(file) > truncateBytes, "the file is over a megabyte");
     const gistId = github.addGist(token, { files: { "tavrel-sync.json": file } });
 
-    await host.execute(() => document.querySelector(".sync-chip").click());
+    await host.execute(() =>
+      /** @type {HTMLElement} */ (document.querySelector(".sync-chip")).click(),
+    );
     await host.waitFor(clicking("统计与设置"), { what: "the settings tab" });
     const field = 'input[placeholder="粘贴 GitHub 令牌"]';
     await host.waitFor(new Function(`return !!document.querySelector(${JSON.stringify(field)})`), {
@@ -116,8 +119,7 @@ describe("gist sync in the host", () => {
     await host.screenshot("host-sync-ideas");
 
     const clockFile = path.join(host.dataDir, "store", "tavrel.sync.clock");
-    for (let i = 0; i < 100 && !existsSync(clockFile); i++)
-      await new Promise((r) => setTimeout(r, 50));
+    await until(() => existsSync(clockFile), { what: "the stored clock offset" });
     const offset = Number(readFileSync(clockFile, "utf8"));
     assert.ok(Math.abs(offset - 3_600_000) < 2_000, `offset ${offset} is GitHub's hour ahead`);
   });

@@ -13,6 +13,7 @@ import { createServer } from "node:net";
 import { tmpdir } from "node:os";
 import path from "node:path";
 import { fileURLToPath } from "node:url";
+import { animationsSettled, sleep, until } from "./wait.mjs";
 
 const repoRoot = path.resolve(path.dirname(fileURLToPath(import.meta.url)), "../../..");
 export const buildDir = process.env.TAVREL_BUILD_DIR ?? path.join(repoRoot, "build");
@@ -34,13 +35,11 @@ function freePort() {
     server.unref();
     server.on("error", reject);
     server.listen(0, "127.0.0.1", () => {
-      const { port } = server.address();
+      const { port } = /** @type {import("node:net").AddressInfo} */ (server.address());
       server.close(() => resolve(port));
     });
   });
 }
-
-const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
 class WebDriverError extends Error {
   constructor(status, value) {
@@ -205,20 +204,18 @@ export async function startHost(options = {}) {
       );
     },
 
-    /** Polls a page function until it returns a truthy value. */
-    async waitFor(predicate, { timeoutMs = 15_000, intervalMs = 50, what = "condition" } = {}) {
-      const deadline = Date.now() + timeoutMs;
-      let last;
-      for (;;) {
-        try {
-          last = await host.execute(predicate);
-          if (last) return last;
-        } catch (error) {
-          last = error;
-        }
-        if (Date.now() > deadline) throw new Error(`timed out waiting for ${what}: ${last}`);
-        await sleep(intervalMs);
-      }
+    /**
+     * Polls a page function (called with options.args) until it returns a truthy value.
+     * @param {Function | string} predicate
+     * @param {{ args?: unknown[], what?: string, timeoutMs?: number, intervalMs?: number }} [options]
+     */
+    async waitFor(predicate, { args = [], ...options } = {}) {
+      return until(() => host.execute(predicate, ...args), options);
+    },
+
+    /** Waits until the page's finite animations (entrances, transitions) have ended. */
+    async waitForAnimations(what = "the animations to end") {
+      return host.waitFor(animationsSettled, { timeoutMs: 10_000, what });
     },
 
     /** Waits until the page's root has rendered. */

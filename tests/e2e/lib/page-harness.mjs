@@ -95,9 +95,9 @@ export async function serveFolder(root) {
   });
   await new Promise((resolve, reject) => {
     server.once("error", reject);
-    server.listen(0, "127.0.0.1", resolve);
+    server.listen(0, "127.0.0.1", () => resolve());
   });
-  const { port } = server.address();
+  const { port } = /** @type {import("node:net").AddressInfo} */ (server.address());
   return {
     url: `http://127.0.0.1:${port}/`,
     close: () =>
@@ -163,7 +163,7 @@ export async function startHarness({ dir = defaultPageDir() } = {}) {
     colorScheme = "light",
     reducedMotion = "no-preference",
     storage = {},
-    clock,
+    clock = undefined,
     viewport = { width: 1360, height: 880 },
     path: pagePath = "index.html",
     locale = "zh-CN",

@@ -58,27 +58,38 @@ export async function buildPageCopy(name, githubApi) {
 export async function openLaunchPicker(host, doc, startText) {
   await host.storeKey("tavrel.data.v1", JSON.stringify(doc));
   await host.storeKey("tavrel.focusMode", "launch");
-  await host.execute(() => location.reload());
-  await new Promise((resolve) => setTimeout(resolve, 300));
-  await host.waitForPage();
-  await host.execute((label) => {
-    window.launchStartText = label;
-  }, startText);
+  await reloadHostPage(host);
   await host.waitFor(
-    () => {
+    (label) => {
       const start = [...document.querySelectorAll(".now-card button")].find((b) =>
-        b.textContent.includes(window.launchStartText),
+        b.textContent.includes(label),
       );
-      start?.click();
+      /** @type {HTMLElement | undefined} */ (start)?.click();
       return Boolean(start);
     },
-    { what: "the start button" },
+    { args: [startText], what: "the start button" },
   );
   await host.waitFor(
     () => {
-      const go = document.querySelector(".picker-go");
+      const go = /** @type {HTMLButtonElement | null} */ (document.querySelector(".picker-go"));
       return go && !go.disabled && go.textContent.includes("进入发射台");
     },
     { what: "the launch mode to become available" },
+  );
+}
+
+/** Reloads the host window's page and waits until the new one has rendered. */
+export async function reloadHostPage(host) {
+  // The old page is marked, so that its last render never passes for the new one's.
+  await host.execute(() => {
+    window.beforeReload = true;
+    location.reload();
+  });
+  await host.waitFor(
+    () =>
+      !window.beforeReload &&
+      document.readyState === "complete" &&
+      document.getElementById("root")?.childElementCount > 0,
+    { what: "the reloaded page to render" },
   );
 }

@@ -10,9 +10,9 @@ import { execFile, spawn } from "node:child_process";
 import { writeFileSync } from "node:fs";
 import { promisify } from "node:util";
 import { deflateSync, crc32 } from "node:zlib";
+import { sleep } from "./wait.mjs";
 
 const run = promisify(execFile);
-const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
 /** Starts Xvfb on a free display number; resolves { display, ... }. */
 export function startDisplay(width, height) {

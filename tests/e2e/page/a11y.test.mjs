@@ -6,6 +6,7 @@ import assert from "node:assert/strict";
 import { createRequire } from "node:module";
 import { startHarness } from "../lib/page-harness.mjs";
 import { openToday } from "../lib/planner.mjs";
+import { PlannerPage } from "../lib/page-models.mjs";
 
 const require = createRequire(import.meta.url);
 const axePath = require.resolve("axe-core/axe.min.js");
@@ -43,12 +44,14 @@ async function violations(page) {
 }
 
 async function toSettings(page) {
-  await page.getByRole("button", { name: "本周" }).click();
-  await page.getByRole("tab", { name: "统计与设置" }).click();
+  await new PlannerPage(page).goToStats();
   await page.locator(".page-stats").waitFor();
 }
 
-/** The page's main states, each reached from the Today page of the sample set. */
+/**
+ * The page's main states, each reached from the Today page of the sample set.
+ * @type {[string, (page: import("playwright-core").Page) => Promise<void>][]}
+ */
 const states = [
   ["today", async () => {}],
   [

@@ -3,6 +3,7 @@ import { after, before, describe, test } from "node:test";
 import assert from "node:assert/strict";
 import { startHarness } from "../lib/page-harness.mjs";
 import { emptyPlannerDocument, storedDocument } from "../lib/planner.mjs";
+import { PlannerPage } from "../lib/page-models.mjs";
 
 // A Wednesday at 09:10 in Berlin; a plan made now starts at 09:30.
 const morning = Date.parse("2025-03-12T09:10:00+01:00");
@@ -19,8 +20,7 @@ async function openIdeas(options = {}) {
     storage: { "tavrel.data.v1": JSON.stringify(emptyPlannerDocument()) },
     ...options,
   });
-  await view.page.getByRole("button", { name: "想法" }).click();
-  await view.page.locator(".page-title", { hasText: "想法" }).waitFor();
+  await new PlannerPage(view.page).goToIdeas();
   return view;
 }
 

@@ -6,6 +6,7 @@ import { after, before, describe, test } from "node:test";
 import assert from "node:assert/strict";
 import { startHarness } from "../lib/page-harness.mjs";
 import { emptyPlannerDocument, openToday } from "../lib/planner.mjs";
+import { PlannerPage } from "../lib/page-models.mjs";
 
 // A Wednesday at 10:50 in Berlin.
 const now = Date.parse("2025-03-12T10:50:00+01:00");
@@ -92,6 +93,7 @@ async function pressOn(locator, key) {
  * the opener, which `back` finds inside `backIn`.
  */
 async function closeEveryWay(page, { opener, sheet, selector, backIn, back, opened }) {
+  /** @type {[string, () => Promise<unknown>][]} */
   const closings = [
     ["Escape", () => page.keyboard.press("Escape")],
     ["取消", () => pressOn(sheet.getByRole("button", { name: "取消" }), "Enter")],
@@ -180,8 +182,7 @@ describe("layers from the keyboard", () => {
     const view = await open();
     const { page } = view;
     try {
-      await page.getByRole("button", { name: "本周" }).click();
-      await page.getByRole("tab", { name: "统计与设置" }).click();
+      await new PlannerPage(page).goToStats();
       const terms = page.getByRole("dialog", { name: "编辑学期" });
       await closeEveryWay(page, {
         opener: page.locator(".term-row", { hasText: "春季学期" }),

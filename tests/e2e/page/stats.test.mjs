@@ -3,6 +3,7 @@ import { after, before, describe, test } from "node:test";
 import assert from "node:assert/strict";
 import { startHarness } from "../lib/page-harness.mjs";
 import { storedDocument, text } from "../lib/planner.mjs";
+import { PlannerPage } from "../lib/page-models.mjs";
 
 // A Wednesday evening in Berlin: all six sample focus items are done (3 hours).
 const evening = Date.parse("2025-03-12T21:40:00+01:00");
@@ -15,13 +16,7 @@ after(() => harness?.close());
 
 async function openStats(options = {}) {
   const view = await harness.openPage({ clock: { time: evening, fixed: true }, ...options });
-  const { page } = view;
-  await page
-    .getByRole("navigation", { name: "视图" })
-    .getByRole("button", { name: "本周" })
-    .click();
-  await page.getByRole("tab", { name: "统计与设置" }).click();
-  await page.locator(".stats .tiles").waitFor();
+  await new PlannerPage(view.page).goToStats();
   return view;
 }
 

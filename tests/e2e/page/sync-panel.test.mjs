@@ -81,7 +81,12 @@ describe("sync panel", () => {
       const before = reads();
       await a.panel.getByRole("button", { name: "立即同步" }).click();
       await a.page.waitForFunction(
-        () => !document.querySelector(".tile .sync .setting-actions button")?.disabled,
+        () =>
+          !(
+            /** @type {HTMLButtonElement | null} */ (
+              document.querySelector(".tile .sync .setting-actions button")
+            )?.disabled
+          ),
       );
       assert.equal(reads(), before + 1);
 

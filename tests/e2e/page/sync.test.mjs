@@ -8,6 +8,7 @@ import { after, before, describe, test } from "node:test";
 import assert from "node:assert/strict";
 import { startHarness } from "../lib/page-harness.mjs";
 import { buildPageCopy, storedDocument } from "../lib/planner.mjs";
+import { until } from "../lib/wait.mjs";
 import { corsAllowHeaders, startGithubStandIn } from "../../stand-ins/github.mjs";
 
 const token = "e2e-sync-token";
@@ -47,15 +48,8 @@ function liveIds(fileText, collection) {
   return Object.keys(entries).filter((id) => !entries[id].deleted);
 }
 
-async function waitFor(condition, what, timeout = 20_000) {
-  const end = Date.now() + timeout;
-  for (;;) {
-    const value = await condition();
-    if (value) return value;
-    if (Date.now() > end) throw new Error(`timed out waiting for ${what}`);
-    await new Promise((r) => setTimeout(r, 100));
-  }
-}
+const waitFor = (condition, what, timeoutMs = 20_000) =>
+  until(condition, { what, timeoutMs, intervalMs: 100 });
 
 async function openDevice(storage, clockTime) {
   const view = await harness.openPage({ storage, clock: { time: clockTime } });

@@ -5,6 +5,7 @@ import { after, before, describe, test } from "node:test";
 import assert from "node:assert/strict";
 import { startHarness } from "../lib/page-harness.mjs";
 import { openToday, storedDocument } from "../lib/planner.mjs";
+import { PlannerPage } from "../lib/page-models.mjs";
 
 // A Wednesday at 10:50 in Berlin on the sample set.
 const morning = Date.parse("2025-03-12T10:50:00+01:00");
@@ -35,8 +36,7 @@ const scrollToEnd = (page) =>
 
 async function openWeek(options) {
   const view = await openToday(harness, morning, { reducedMotion: "reduce", ...options });
-  await view.page.locator(".tabs button", { hasText: "本周" }).click();
-  await view.page.locator(".wk .wk-grid").waitFor();
+  await new PlannerPage(view.page).goToWeek();
   return view;
 }
 

@@ -18,6 +18,7 @@ import path from "node:path";
 import { after, before, describe, test } from "node:test";
 import { fileURLToPath } from "node:url";
 import { buildDir, freshDataDir, startHost } from "../lib/host-harness.mjs";
+import { sleep, until } from "../lib/wait.mjs";
 import { feedDocument, startReleaseHost } from "../../stand-ins/release-host.mjs";
 import { startLaunchReleaseHost } from "../../stand-ins/launch-release-host.mjs";
 import { launchPublicKey, makeLaunchRelease } from "../../../scripts/launch-release.mjs";
@@ -25,7 +26,6 @@ import { launchPublicKey, makeLaunchRelease } from "../../../scripts/launch-rele
 const repoRoot = path.resolve(path.dirname(fileURLToPath(import.meta.url)), "../../..");
 const releaseDir = process.env.TAVREL_RELEASE_BUILD_DIR ?? `${buildDir}-release`;
 const releaseProgram = path.join(releaseDir, "tavrel-test");
-const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
 function makeRelease(settings, dir) {
   const args = [
@@ -40,14 +40,6 @@ function makeRelease(settings, dir) {
     child.stderr.on("data", (chunk) => (output += chunk));
     child.on("exit", (code) => resolve({ code, output }));
   });
-}
-
-async function waitUntil(what, predicate, timeoutMs = 20_000) {
-  const deadline = Date.now() + timeoutMs;
-  while (!(await predicate())) {
-    if (Date.now() > deadline) throw new Error(`timed out waiting for ${what}`);
-    await sleep(100);
-  }
 }
 
 describe("a release build with throwaway keys", () => {
@@ -125,8 +117,10 @@ describe("a release build with throwaway keys", () => {
         { timeoutMs: 25_000, what: "the update chip" },
       );
       assert.equal(chip, "有新版本 0.4.7 · 更新并重启");
-      await host.execute(() => document.querySelector("button.update-chip").click());
-      await waitUntil("the restarted program", () => existsSync(marker));
+      await host.execute(() =>
+        /** @type {HTMLElement} */ (document.querySelector("button.update-chip")).click(),
+      );
+      await until(() => existsSync(marker), { what: "the restarted program", timeoutMs: 20_000 });
       assert.match(readFileSync(marker, "utf8"), /--automation/);
       assert.ok(readFileSync(program).equals(bytes), "the program file is the new one");
       const asked = feedHost.log.map((entry) => entry.path);

@@ -3,15 +3,15 @@ import { fireEvent, screen, within } from "@testing-library/react";
 import { formatDuration, getData } from "../../planner";
 import type { Idea, Item, Session, Subject } from "../../planner";
 import { documentWith, openSheet } from "./test-host";
+import { at } from "../../testing";
 
-const at = (d: number, h: number, mi: number) => new Date(2025, 2, d, h, mi).getTime();
-const now = at(10, 10, 1);
+const now = at(2025, 3, 10, 10, 1);
 const math: Subject = { id: "math", name: "高等数学", color: "#FF9F0A", kind: "course", order: 0 };
 const focusItem: Item = {
   id: "i1",
   title: "第 4 章习题",
   note: "",
-  start: at(10, 14, 0),
+  start: at(2025, 3, 10, 14, 0),
   duration: 50,
   kind: "focus",
   done: false,
@@ -43,7 +43,7 @@ describe("PlanEditor", () => {
     expect(saved).toMatchObject({
       title: "背单词",
       note: "50 个",
-      start: at(10, 10, 30),
+      start: at(2025, 3, 10, 10, 30),
       duration: 25,
       kind: "focus",
       done: false,
@@ -53,7 +53,7 @@ describe("PlanEditor", () => {
   });
 
   test("a new item at 23:50 starts at midnight and ends at 00:25", () => {
-    openSheet({ kind: "plan" }, documentWith({}), at(10, 23, 50));
+    openSheet({ kind: "plan" }, documentWith({}), at(2025, 3, 10, 23, 50));
     expect(screen.getByDisplayValue("2025-03-11T00:00")).toBeTruthy();
     expect(screen.getByText(/结束于 00:25$/)).toBeTruthy();
   });
@@ -65,7 +65,7 @@ describe("PlanEditor", () => {
     expect((start as HTMLInputElement).value).toBe("2025-03-10T14:00");
     fireEvent.change(start, { target: { value: "2025-03-12T08:15" } });
     save();
-    expect(getData().items[0].start).toBe(at(12, 8, 15));
+    expect(getData().items[0].start).toBe(at(2025, 3, 12, 8, 15));
   });
 
   describe("the duration field keeps the text while typing and clamps when left", () => {

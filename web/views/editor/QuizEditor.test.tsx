@@ -3,9 +3,9 @@ import { fireEvent, screen, within } from "@testing-library/react";
 import { getData } from "../../planner";
 import type { Quiz, Subject } from "../../planner";
 import { documentWith, openSheet } from "./test-host";
+import { at } from "../../testing";
 
-const at = (d: number, h: number, mi = 0) => new Date(2025, 2, d, h, mi).getTime();
-const now = at(26, 16, 20);
+const now = at(2025, 3, 26, 16, 20);
 const math: Subject = { id: "math", name: "高等数学", color: "#FF9F0A", kind: "course", order: 0 };
 const name = () => screen.getByPlaceholderText("名称，比如「AI 导论小测」") as HTMLInputElement;
 const saveButton = () => screen.getByRole("button", { name: "保存" }) as HTMLButtonElement;
@@ -21,7 +21,7 @@ describe("QuizEditor", () => {
     fireEvent.click(saveButton());
     expect(getData().quizzes[0]).toMatchObject({
       title: "期中",
-      date: at(33, 9),
+      date: at(2025, 3, 33, 9),
       readiness: 0,
       subjectId: null,
     });
@@ -49,7 +49,7 @@ describe("QuizEditor", () => {
     const quiz: Quiz = {
       id: "q1",
       title: "高数小测",
-      date: at(28, 9),
+      date: at(2025, 3, 28, 9),
       readiness: 0.35,
       subjectId: "math",
     };
@@ -67,7 +67,7 @@ describe("QuizEditor", () => {
     fireEvent.change(screen.getByRole("slider"), { target: { value: "0.8" } });
     expect(screen.getByText("准备度 80%")).toBeTruthy();
     fireEvent.click(saveButton());
-    expect(getData().quizzes).toEqual([{ ...quiz, date: at(31, 9), readiness: 0.8 }]);
+    expect(getData().quizzes).toEqual([{ ...quiz, date: at(2025, 3, 31, 9), readiness: 0.8 }]);
 
     openSheet({ kind: "quiz", quiz: getData().quizzes[0] }, getData(), now);
     fireEvent.click(screen.getByRole("button", { name: "删除" }));

@@ -9,9 +9,7 @@ import {
   parseDateTimeInput,
 } from "./fields";
 import type { Subject } from "../../planner";
-
-const at = (y: number, mo: number, d: number, h = 0, mi = 0, s = 0) =>
-  new Date(y, mo - 1, d, h, mi, s).getTime();
+import { at } from "../../testing";
 
 describe("nextHalfHour", () => {
   test.each([

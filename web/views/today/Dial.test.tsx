@@ -3,7 +3,7 @@ import { afterEach, describe, expect, test, vi } from "vitest";
 import { Dial } from "./Dial";
 import { DialCard } from "./DialCard";
 import type { DialArc } from "./model";
-import { at, doc, item, session, subject } from "./testing";
+import { at, doc, item, session, subject } from "../../testing";
 
 const sleep: DialArc = {
   key: "sleep",

@@ -3,7 +3,7 @@ import { beforeEach, describe, expect, test, vi, type Mock } from "vitest";
 import { formatDuration, getData, replaceData, type PlannerData } from "../../planner";
 import { UIContext, type UIContext as UIContextValue } from "../../ui/ui-context";
 import { TodayPage } from "./TodayPage";
-import { at, doc, item, quiz, session, subject } from "./testing";
+import { at, doc, item, quiz, session, subject } from "../../testing";
 
 let ui: {
   openEditor: Mock<UIContextValue["openEditor"]>;

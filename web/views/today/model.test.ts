@@ -2,7 +2,7 @@ import { describe, expect, test } from "vitest";
 import { arcSweep, dialAngle, dialPoint, goalFraction } from "./dialGeometry";
 import { dialSize, nowStatus, todayModel, upNextSubline, weekMinutes } from "./model";
 import { formatOneDecimal } from "../../planner";
-import { at, doc, item, quiz, session, subject } from "./testing";
+import { at, doc, item, quiz, session, subject } from "../../testing";
 
 const titles = (items: { title: string }[]) => items.map((i) => i.title);
 

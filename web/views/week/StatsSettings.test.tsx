@@ -3,7 +3,9 @@ import { afterEach, beforeEach, describe, expect, test, vi, type Mock } from "vi
 import { replaceData, type PlannerData } from "../../planner";
 import { UIContext, type UIContext as UIContextValue } from "../../ui/ui-context";
 import { StatsSettings } from "./StatsSettings";
-import { at, doc, now, session } from "./test-fixtures";
+import { at, doc, session } from "../../testing";
+
+const now = at("10:00");
 
 // The hosted panels belong to their own views and have their own tests.
 vi.mock("../settings/SyncPanel", () => ({ SyncPanel: () => null }));

@@ -16,6 +16,7 @@ import { UIContext, type ConfirmRequest } from "../../ui/ui-context";
 import { TermEditor } from "./TermEditor";
 import { TermList } from "./TermList";
 import { draftWeeks, isDraftValid, termDraft } from "./terms";
+import { slot as buildSlot } from "../../testing";
 
 // Wednesday 2025-03-12, 10:00 in Berlin.
 const now = new Date(2025, 2, 12, 10, 0).getTime();
@@ -30,18 +31,8 @@ const math: Subject = { id: "m", name: "高等数学", color: "#FF9F0A", kind: "
 const english: Subject = { id: "e", name: "英语", color: "#40C8E0", kind: "course", order: 1 };
 const spring: Term = { id: "t", name: "春季学期", startDate: "2025-03-10", endDate: "2025-03-23" };
 
-function slot(over: Partial<Slot> & { id: string }): Slot {
-  return {
-    termId: "t",
-    subjectId: "m",
-    title: "",
-    weekday: 1,
-    start: 480,
-    end: 575,
-    location: "",
-    ...over,
-  };
-}
+const slot = (over: Partial<Slot> & { id: string }) =>
+  buildSlot({ termId: "t", subjectId: "m", location: "", ...over });
 
 function Host({ term, onClosed }: { term: Term | null; onClosed: () => void }) {
   const [open, setOpen] = useState(true);

@@ -4,26 +4,10 @@ import { emptyData, replaceData, type Item, type PlannerData } from "../../plann
 import { UIContext, type UIContext as UIContextValue } from "../../ui/ui-context";
 import { WeekCalendar } from "./WeekCalendar";
 import { WeekPage } from "./WeekPage";
+import { at, item as buildItem } from "../../testing";
 
-const at = (clock: string, day = "2025-03-12") => {
-  const [y, mo, d] = day.split("-").map(Number);
-  const [h, mi] = clock.split(":").map(Number);
-  return new Date(y, mo - 1, d, h, mi).getTime();
-};
-
-function item(id: string, start: number, duration: number, over: Partial<Item> = {}): Item {
-  return {
-    id,
-    title: id,
-    note: "",
-    start,
-    duration,
-    kind: "focus",
-    done: false,
-    subjectId: null,
-    ...over,
-  };
-}
+const item = (id: string, start: number, duration: number, over: Partial<Item> = {}) =>
+  buildItem({ id, title: id, start, duration, ...over });
 
 let openEditor: Mock<UIContextValue["openEditor"]>;
 beforeEach(() => {

@@ -10,28 +10,10 @@ import {
   weekFigures,
   weekSpan,
 } from "./calendar";
+import { at, item as buildItem } from "../../testing";
 
-const at = (clock: string, day = "2025-03-12") => {
-  const [y, mo, d] = day.split("-").map(Number);
-  const [h, mi] = clock.split(":").map(Number);
-  return new Date(y, mo - 1, d, h, mi).getTime();
-};
-
-let serial = 0;
-function item(clock: string, duration: number, over: Partial<Item> = {}): Item {
-  serial += 1;
-  return {
-    id: `i${serial}`,
-    title: `事 ${serial}`,
-    note: "",
-    start: at(clock),
-    duration,
-    kind: "focus",
-    done: false,
-    subjectId: null,
-    ...over,
-  };
-}
+const item = (clock: string, duration: number, over: Partial<Item> = {}) =>
+  buildItem({ start: at(clock), duration, ...over });
 
 const lanesOf = (items: Item[]) => layoutLanes(items).map((b) => [b.lane, b.lanes]);
 

@@ -1,25 +1,12 @@
 import { describe, expect, test } from "vitest";
-import { emptyData, type Item, type Quiz } from "../../planner";
+import { emptyData, type Item } from "../../planner";
 import { barHeight, donutArcs, weekPercent, weekStats } from "./stats";
-import { at, doc, now, session } from "./test-fixtures";
+import { at, item as buildItem, doc, quiz as buildQuiz, session } from "../../testing";
 
-const item = (id: string, start: number, done = false): Item => ({
-  id,
-  title: id,
-  note: "",
-  start,
-  duration: 30,
-  kind: "focus",
-  done,
-  subjectId: null,
-});
-const quiz = (id: string, date: number): Quiz => ({
-  id,
-  title: id,
-  date,
-  readiness: 0.5,
-  subjectId: null,
-});
+const now = at("10:00");
+
+const item = (id: string, start: number, done = false) => buildItem({ id, title: id, start, done });
+const quiz = (id: string, date: number) => buildQuiz({ id, title: id, date });
 
 describe("weekStats", () => {
   test("an empty week against the default goal", () => {

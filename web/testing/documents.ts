@@ -1,19 +1,14 @@
-// Small documents for the Today page's tests.
+// Small planner records for tests: each builder fills what a test does not care about.
 import {
   emptyData,
   type Item,
   type PlannerData,
   type Quiz,
   type Session,
+  type Slot,
   type Subject,
-} from "../../planner";
-
-/** Local wall-clock time on a day (default Wednesday 2025-03-12) as epoch ms. */
-export function at(clock: string, day = "2025-03-12", seconds = 0): number {
-  const [y, mo, d] = day.split("-").map(Number);
-  const [h, mi] = clock.split(":").map(Number);
-  return new Date(y, mo - 1, d, h, mi, seconds).getTime();
-}
+  type Term,
+} from "../planner";
 
 let serial = 0;
 
@@ -58,6 +53,32 @@ export function quiz(over: Partial<Quiz> & { date: number }): Quiz {
   };
 }
 
+export function term(over: Partial<Term> = {}): Term {
+  return {
+    id: "t1",
+    name: "秋季学期",
+    startDate: "2025-09-01", // a Monday
+    endDate: "2025-09-14",
+    ...over,
+  };
+}
+
+/** A Monday lesson from 08:00 to 09:35. */
+export function slot(over: Partial<Slot> = {}): Slot {
+  return {
+    id: "s1",
+    termId: "t1",
+    subjectId: "math",
+    title: "",
+    weekday: 1,
+    start: 8 * 60,
+    end: 9 * 60 + 35,
+    location: "A101",
+    ...over,
+  };
+}
+
+/** An empty planner document with `over` in place of whole fields. */
 export function doc(over: Partial<PlannerData> = {}): PlannerData {
   return { ...emptyData(), ...over };
 }
