@@ -5,7 +5,7 @@
 
 #include <curl/curl.h>
 
-namespace tavrel::launch_update {
+namespace tavrel::launch {
 
 namespace fs = std::filesystem;
 
@@ -340,4 +340,4 @@ void check_launch_update(const CheckInputs& inputs) {
     inputs.updater.finish(outcome);
 }
 
-} // namespace tavrel::launch_update
+} // namespace tavrel::launch

@@ -17,7 +17,7 @@ namespace tavrel::shell {
 class App;
 }
 
-namespace tavrel::launch_update {
+namespace tavrel::launch {
 
 // Where releases come from and how long a request may take. The product takes
 // these from its build settings; tests point them at a local release host.
@@ -66,4 +66,4 @@ void check_launch_update(const CheckInputs& inputs);
 // The same for the running program: folders, version and settings from the app.
 void check_launch_update(shell::App& app);
 
-} // namespace tavrel::launch_update
+} // namespace tavrel::launch

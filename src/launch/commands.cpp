@@ -8,7 +8,7 @@
 #include <system_error>
 #include <thread>
 
-namespace tavrel::launch_update {
+namespace tavrel::launch {
 
 namespace fs = std::filesystem;
 
@@ -86,4 +86,4 @@ bool dispatch_ipc_command(shell::Invocation& call) {
     return false;
 }
 
-} // namespace tavrel::launch_update
+} // namespace tavrel::launch

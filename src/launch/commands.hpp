@@ -16,7 +16,7 @@ struct Invocation;
 struct LaunchReleaseConfig;
 } // namespace tavrel::shell
 
-namespace tavrel::launch_update {
+namespace tavrel::launch {
 
 // The setup hook: never fails.
 Result<void> setup_app(shell::App& app);
@@ -43,4 +43,4 @@ std::string launch_status_json(shell::App& app);
 
 LaunchSettings launch_settings(const shell::LaunchReleaseConfig& config);
 
-} // namespace tavrel::launch_update
+} // namespace tavrel::launch

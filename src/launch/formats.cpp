@@ -12,7 +12,7 @@
 #include <optional>
 #include <system_error>
 
-namespace tavrel::launch_update {
+namespace tavrel::launch {
 
 namespace fs = std::filesystem;
 
@@ -362,4 +362,4 @@ Result<void> extract_zip(std::string_view bytes, const fs::path& dir) {
     return {};
 }
 
-} // namespace tavrel::launch_update
+} // namespace tavrel::launch

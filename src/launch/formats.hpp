@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-namespace tavrel::launch_update {
+namespace tavrel::launch {
 
 struct ZipInfo {
     std::string url;
@@ -65,4 +65,4 @@ inline constexpr std::uint64_t kMaxArchiveEntries = 10'000;
 // fails the extraction.
 Result<void> extract_zip(std::string_view bytes, const std::filesystem::path& dir);
 
-} // namespace tavrel::launch_update
+} // namespace tavrel::launch

@@ -25,7 +25,7 @@ std::string_view launch_content_type(std::string_view relative_path) {
     if (dot == std::string_view::npos || (dot == 0 && last.find('.', 1) == std::string_view::npos))
         return octet;
     std::string_view ext = last.substr(dot + 1);
-    if (!launch_update::is_valid_utf8(ext))
+    if (!launch::is_valid_utf8(ext))
         return octet;
     static constexpr std::pair<std::string_view, std::string_view> types[] = {
         {"js", "text/javascript; charset=utf-8"},
@@ -84,7 +84,7 @@ shell::UriResponse launch_file_response(const std::vector<fs::path>& roots, std:
 
     const fs::path* root = nullptr;
     for (const auto& candidate : roots) {
-        if (launch_update::is_bundle_dir(candidate)) {
+        if (launch::is_bundle_dir(candidate)) {
             root = &candidate;
             break;
         }
@@ -116,9 +116,9 @@ shell::UriResponse launch_file_response(const std::vector<fs::path>& roots, std:
 
 std::vector<fs::path> launch_roots(const shell::App& app) {
     std::vector<fs::path> roots;
-    if (auto launch = launch_update::launch_data_dir(app))
+    if (auto launch = launch::launch_data_dir(app))
         roots.push_back(*launch / "current");
-    if (auto builtin = launch_update::builtin_launch_dir(app))
+    if (auto builtin = launch::builtin_launch_dir(app))
         roots.push_back(*builtin);
     return roots;
 }

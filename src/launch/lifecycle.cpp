@@ -4,7 +4,7 @@
 
 #include <system_error>
 
-namespace tavrel::launch_update {
+namespace tavrel::launch {
 
 namespace fs = std::filesystem;
 
@@ -48,4 +48,4 @@ std::optional<std::string> rollback_launch_bundle(const std::optional<fs::path>&
     return version;
 }
 
-} // namespace tavrel::launch_update
+} // namespace tavrel::launch

@@ -10,7 +10,7 @@
 #include <cstdio>
 #include <functional>
 
-namespace tavrel::launch_update {
+namespace tavrel::launch {
 
 namespace {
 
@@ -631,4 +631,4 @@ Result<Manifest> read_manifest(std::string_view bytes) {
     }
 }
 
-} // namespace tavrel::launch_update
+} // namespace tavrel::launch

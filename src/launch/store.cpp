@@ -12,7 +12,7 @@
 #include <sstream>
 #include <system_error>
 
-namespace tavrel::launch_update {
+namespace tavrel::launch {
 namespace {
 
 // Reads a whole file as one strict JSON value: UTF-8, no byte-order mark,
@@ -229,4 +229,4 @@ void remove_all_quietly(const fs::path& path) {
     fs::remove_all(path, ec);
 }
 
-} // namespace tavrel::launch_update
+} // namespace tavrel::launch

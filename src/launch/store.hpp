@@ -19,7 +19,7 @@ namespace tavrel::shell {
 class App;
 }
 
-namespace tavrel::launch_update {
+namespace tavrel::launch {
 
 namespace fs = std::filesystem;
 
@@ -97,4 +97,4 @@ std::optional<std::string> read_regular_file(const fs::path& path);
 // Removes path with everything below it; failures are ignored.
 void remove_all_quietly(const fs::path& path);
 
-} // namespace tavrel::launch_update
+} // namespace tavrel::launch

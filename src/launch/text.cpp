@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <optional>
 
-namespace tavrel::launch_update {
+namespace tavrel::launch {
 namespace {
 
 // Decodes one UTF-8 sequence at pos; none when it is invalid (overlong forms,
@@ -101,4 +101,4 @@ std::string_view trim_unicode_whitespace(std::string_view text) {
     return text.substr(begin, end - begin);
 }
 
-} // namespace tavrel::launch_update
+} // namespace tavrel::launch

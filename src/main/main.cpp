@@ -130,9 +130,9 @@ int main(int argc, char** argv) {
         builder.plugin(services::secrets_plugin());
         builder.register_asynchronous_uri_scheme_protocol("tvlaunch",
                                                           launch::launch_scheme_handler);
-        builder.manage(std::make_shared<launch_update::Updater>());
-        builder.invoke_handler(launch_update::dispatch_ipc_command);
-        builder.setup(launch_update::setup_app);
+        builder.manage(std::make_shared<launch::Updater>());
+        builder.invoke_handler(launch::dispatch_ipc_command);
+        builder.setup(launch::setup_app);
         builder.run_options(test.options);
     } catch (const std::logic_error& error) {
         stop(std::string("Tavrel: invalid application set-up: ") + error.what());

@@ -15,7 +15,7 @@
 #include <thread>
 #include <unistd.h>
 
-using namespace tavrel::launch_update;
+using namespace tavrel::launch;
 using namespace launch_test;
 using namespace std::chrono_literals;
 

@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-using namespace tavrel::launch_update;
+using namespace tavrel::launch;
 using namespace launch_test;
 
 namespace {

@@ -101,7 +101,6 @@ TEST(MinisignVerifier, RefusesMalformedKeys) {
     }
 }
 
-#ifdef TAVREL_MINISIGN
 // The minisign tool's own files, both algorithms.
 std::string read_file(const std::filesystem::path& path) {
     std::ifstream in(path, std::ios::binary);
@@ -135,7 +134,6 @@ TEST(MinisignVerifier, AcceptsTheToolsOwnFiles) {
     }
     fs::remove_all(dir);
 }
-#endif
 
 } // namespace
 } // namespace tavrel::services
