@@ -7,7 +7,7 @@ import { at, doc, now, session } from "./test-fixtures";
 
 // The hosted panels belong to their own views and have their own tests.
 vi.mock("../settings/SyncPanel", () => ({ SyncPanel: () => null }));
-vi.mock("./TermList", () => ({ TermList: () => null }));
+vi.mock("../terms/TermList", () => ({ TermList: () => null }));
 
 const text = (el: Element | null | undefined) => el?.textContent?.replace(/\s+/g, " ").trim();
 
