@@ -81,6 +81,7 @@ async function openPage(options: PageOptions = {}) {
   const secrets = await import("../shell/secrets");
   if (options.token) await secrets.setSecret(secrets.secretNames.githubToken, options.token);
   const store = await import("../planner");
+  store.startPlanner();
   const engine = await import("./engine");
   const status = await import("./status");
   await (await import("./token")).tokenReady();

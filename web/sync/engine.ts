@@ -2,6 +2,7 @@
 // the merge in place and write it back; connecting, the first-sync question, disconnecting,
 // and the automatic triggers.
 import {
+  errorText,
   getData,
   isDataStored,
   keyStorage,
@@ -88,15 +89,11 @@ function release(ctx: RunContext): void {
   if (syncRunning === ctx.generation) syncRunning = null;
 }
 
-function messageOf(error: unknown): string {
-  return error instanceof Error ? error.message : String(error);
-}
-
 function showFailure(error: unknown): void {
   if (error instanceof RateLimitError) {
     limitedUntil = error.until ?? Date.now() + unsaidLimitWaitMs;
   }
-  setSyncStatus({ phase: "failed", error: messageOf(error) });
+  setSyncStatus({ phase: "failed", error: errorText(error) });
 }
 
 /** A stored base text as a document, its stamps bounded; unreadable counts as none. */

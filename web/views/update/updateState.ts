@@ -2,6 +2,7 @@
 // self-update service, then download, installation and restart.
 import { useSyncExternalStore } from "react";
 import type { DownloadEvent, Update } from "../../shell/updater";
+import { errorText } from "../../planner";
 import { inShell } from "../../ui/platform";
 
 export type UpdatePhase =
@@ -67,15 +68,6 @@ export function useUpdateState(): UpdateState {
   return useSyncExternalStore(subscribeUpdateState, getUpdateState);
 }
 
-function messageOf(failure: unknown): string {
-  if (failure instanceof Error) return failure.message;
-  if (typeof failure === "object" && failure !== null && "message" in failure) {
-    const { message } = failure as { message: unknown };
-    if (typeof message === "string") return message;
-  }
-  return String(failure);
-}
-
 /**
  * Asks the update feed for a newer version. Automatic checks are silent: they
  * never show a failure and go back to "idle" when nothing is found.
@@ -110,7 +102,9 @@ export async function checkForUpdate(manual = false): Promise<void> {
     }
   } catch (failure) {
     setUpdateState(
-      manual ? { phase: "failed", error: messageOf(failure) } : { phase: "idle", error: null },
+      manual
+        ? { phase: "failed", error: errorText(failure, { anyObject: true }) }
+        : { phase: "idle", error: null },
     );
   }
 }
@@ -138,7 +132,7 @@ export async function installUpdate(): Promise<void> {
     const process = await import("../../shell/process");
     await process.relaunch();
   } catch (failure) {
-    setUpdateState({ phase: "failed", error: messageOf(failure) });
+    setUpdateState({ phase: "failed", error: errorText(failure, { anyObject: true }) });
   }
 }
 
