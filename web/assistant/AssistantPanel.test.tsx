@@ -59,6 +59,7 @@ async function openPanel({ connected = false, refuseSecrets = false } = {}) {
   const secrets = await import("../shell/secrets");
   if (connected) await secrets.setSecret(secrets.secretNames.gatewayToken, gateway.token);
   const store = await import("./store");
+  store.startAssistant();
   await store.assistantReady();
   current = store;
   const { AssistantPanel } = await import("./AssistantPanel");

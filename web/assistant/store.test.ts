@@ -38,6 +38,7 @@ async function openPage({ stored, token, syncConnected = false }: PageOptions = 
   const secrets = await import("../shell/secrets");
   if (token) await secrets.setSecret(secrets.secretNames.gatewayToken, token);
   const store = await import("./store");
+  store.startAssistant();
   await store.assistantReady();
   return {
     ...store,

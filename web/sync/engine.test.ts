@@ -83,6 +83,7 @@ async function openPage(options: PageOptions = {}) {
   const store = await import("../planner");
   store.startPlanner();
   const engine = await import("./engine");
+  engine.startSync();
   const status = await import("./status");
   await (await import("./token")).tokenReady();
   return {
@@ -810,6 +811,7 @@ describe("the token and the status at start", () => {
     localStorage.setItem(keys.legacy, "t");
     vi.resetModules();
     const engine = await import("./engine");
+    engine.startSync();
     const disconnected = engine.disconnectSync();
     finishMove();
     await disconnected;

@@ -34,9 +34,9 @@ import {
   unreadableFileText,
   writeSyncFile,
 } from "./github";
-import { getSyncStatus, isSyncConnected, setSyncStatus } from "./status";
+import { getSyncStatus, isSyncConnected, setSyncStatus, startSyncStatus } from "./status";
 import { keepBase, keptBase, storedGistId, syncKeys } from "./storage";
-import { forgetToken, heldToken, holdToken, tokenReady } from "./token";
+import { forgetToken, heldToken, holdToken, startToken, tokenReady } from "./token";
 
 export { isSyncConnected, setSyncStatus, useSyncStatus } from "./status";
 export type { SyncPhase, SyncStatus } from "./status";
@@ -385,6 +385,15 @@ export async function disconnectSync(): Promise<void> {
   if (gistId && base) keepBase(gistId, base);
   setSyncStatus({ phase: "off", error: null, futureStamps: 0 });
   await forgetToken();
+}
+
+/**
+ * Reads the stored token and connection into the sync status. The app calls it once, before it
+ * renders; the runs start later, with startAutoSync.
+ */
+export function startSync(): void {
+  startToken();
+  startSyncStatus();
 }
 
 /**

@@ -35,7 +35,12 @@ async function load(): Promise<void> {
   }
 }
 
-const loaded = load();
+let loaded: Promise<void> = Promise.resolve();
+
+/** Reads the stored token (moving an old clear-text one first); started with the sync. */
+export function startToken(): void {
+  loaded = load();
+}
 
 /** Resolves once the stored token has been read (or found missing). */
 export function tokenReady(): Promise<void> {

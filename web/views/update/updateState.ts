@@ -1,8 +1,7 @@
 // The app-update store: automatic and manual checks through the shell's
 // self-update service, then download, installation and restart.
-import { useSyncExternalStore } from "react";
 import type { DownloadEvent, Update } from "../../shell/updater";
-import { errorText } from "../../planner";
+import { createStore, errorText, useStore } from "../../planner";
 import { inShell } from "../../ui/platform";
 
 export type UpdatePhase =
@@ -35,37 +34,32 @@ export const checkIntervalMs = 21_600_000;
 
 type Listener = () => void;
 
-const listeners = new Set<Listener>();
-let state: UpdateState = {
+const state = createStore<UpdateState>({
   phase: inShell ? "idle" : "unsupported",
   current: null,
   latest: null,
   notes: null,
   progress: 0,
   error: null,
-};
+});
 // The update of the last check that found one; a later check that finds nothing keeps it.
 let pendingUpdate: Update | null = null;
 
 export function getUpdateState(): UpdateState {
-  return state;
+  return state.get();
 }
 
 /** Merges the given members into a new state and tells every listener. */
 export function setUpdateState(change: Partial<UpdateState>): void {
-  state = { ...state, ...change };
-  for (const listener of [...listeners]) listener();
+  state.set({ ...state.get(), ...change });
 }
 
 export function subscribeUpdateState(listener: Listener): () => void {
-  listeners.add(listener);
-  return () => {
-    listeners.delete(listener);
-  };
+  return state.subscribe(listener);
 }
 
 export function useUpdateState(): UpdateState {
-  return useSyncExternalStore(subscribeUpdateState, getUpdateState);
+  return useStore(state);
 }
 
 /**
@@ -73,8 +67,9 @@ export function useUpdateState(): UpdateState {
  * never show a failure and go back to "idle" when nothing is found.
  */
 export async function checkForUpdate(manual = false): Promise<void> {
-  if (!inShell || state.phase === "unsupported") return;
-  if (state.phase === "checking" || state.phase === "downloading") return;
+  const { phase } = state.get();
+  if (!inShell || phase === "unsupported") return;
+  if (phase === "checking" || phase === "downloading") return;
   setUpdateState({ phase: "checking", error: null });
   try {
     // The shell's modules load only once a check needs them.
@@ -114,7 +109,8 @@ export async function installUpdate(): Promise<void> {
   const update = pendingUpdate;
   if (!update) return;
   // One installation at a time: a second click must not start another download.
-  if (state.phase === "downloading" || state.phase === "ready") return;
+  const { phase } = state.get();
+  if (phase === "downloading" || phase === "ready") return;
   setUpdateState({ phase: "downloading", progress: 0 });
   let total = 0;
   let received = 0;
