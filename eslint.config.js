@@ -100,6 +100,20 @@ export default tseslint.config(
     },
   },
   {
+    // Stored keys are named once, in the key table of planner/storage.ts.
+    files: ["web/**/*.{ts,tsx}"],
+    ignores: ["web/planner/storage.ts", "web/**/*.test.{ts,tsx}"],
+    rules: {
+      "no-restricted-syntax": [
+        "error",
+        {
+          selector: "Literal[value=/^tavrel\\./], TemplateElement[value.raw=/^tavrel\\./]",
+          message: "Name a stored key through storageKeys (web/planner/storage.ts).",
+        },
+      ],
+    },
+  },
+  {
     files: ["tests/**/*.{js,mjs}", "scripts/**/*.{js,mjs}", "bench/**/*.{js,mjs}"],
     languageOptions: { globals: { ...globals.node } },
   },

@@ -59,14 +59,6 @@ export function newConversationId(): string {
   return Math.random().toString(36).slice(2) + Date.now().toString(36);
 }
 
-function readStorage(): string | null {
-  return keyStorage.read(assistantKey);
-}
-
-function writeStorage(text: string): void {
-  keyStorage.write(assistantKey, text);
-}
-
 function readMessage(value: unknown): ChatMessage | null {
   if (typeof value !== "object" || value === null) return null;
   const { role, text, at, error } = value as Record<string, unknown>;
@@ -92,7 +84,7 @@ export function loadAssistant(): Loaded {
     messages: [],
     legacyToken: null,
   };
-  const text = readStorage();
+  const text = keyStorage.read(assistantKey);
   if (text === null) return fresh;
   let stored: unknown;
   try {
@@ -156,7 +148,8 @@ function persist(value: AssistantState = assistant.get()): void {
   if (storedConfig && legacyToken !== null && config?.token === legacyToken) {
     storedConfig.token = legacyToken;
   }
-  writeStorage(
+  keyStorage.write(
+    assistantKey,
     JSON.stringify({
       config: storedConfig,
       conversation,

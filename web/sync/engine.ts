@@ -6,6 +6,7 @@ import {
   getData,
   isDataStored,
   keyStorage,
+  storageKeys,
   replaceData,
   subscribeData,
   type PlannerData,
@@ -35,7 +36,7 @@ import {
   writeSyncFile,
 } from "./github";
 import { getSyncStatus, isSyncConnected, setSyncStatus, startSyncStatus } from "./status";
-import { keepBase, keptBase, storedGistId, syncKeys } from "./storage";
+import { keepBase, keptBase, storedGistId } from "./storage";
 import { forgetToken, heldToken, holdToken, startToken, tokenReady } from "./token";
 
 export { isSyncConnected, setSyncStatus, useSyncStatus } from "./status";
@@ -164,8 +165,8 @@ function storeBase(text: string): boolean {
     replaceQuietly(getData());
     if (!isDataStored()) return false;
   }
-  keyStorage.write(syncKeys.base, text);
-  return keyStorage.isStored(syncKeys.base);
+  keyStorage.write(storageKeys.syncBase, text);
+  return keyStorage.isStored(storageKeys.syncBase);
 }
 
 /**
@@ -178,7 +179,7 @@ function keepResult(doc: SyncDoc | null, text: string, baseText: string | null):
   if (doc) replaceQuietly(toPlannerData(doc, before.settings));
   if (storeBase(text)) return;
   if (doc) replaceQuietly(before);
-  keyStorage.write(syncKeys.base, baseText);
+  keyStorage.write(storageKeys.syncBase, baseText);
   throw new SyncError(localSaveFailedText);
 }
 
@@ -188,7 +189,7 @@ function markSynced(ctx: RunContext, text: string): void {
   // The gist's base is in place again: one kept through a disconnect has done its work.
   keepBase(ctx.gistId, null);
   const now = Date.now();
-  keyStorage.write(syncKeys.last, String(now));
+  keyStorage.write(storageKeys.syncLast, String(now));
   // GitHub took the calls, so whatever wait it asked for is over.
   limitedUntil = 0;
   setSyncStatus({ phase: "idle", error: null, lastSync: now, futureStamps: ctx.futureStamps ?? 0 });
@@ -198,7 +199,7 @@ function markSynced(ctx: RunContext, text: string): void {
 async function pass(ctx: RunContext): Promise<PassResult> {
   ensureCurrent(ctx);
   syncAgain = false;
-  const baseText = keyStorage.read(syncKeys.base);
+  const baseText = keyStorage.read(storageKeys.syncBase);
   const remoteText = await readSyncFile(ctx.token, ctx.gistId);
   ensureCurrent(ctx);
   // Taken after the answer, whose Date header has just set the clock.
@@ -289,8 +290,8 @@ async function connecting(ctx: RunContext): Promise<void> {
     await holdToken(token);
     ensureCurrent(ctx);
     if (found) {
-      keyStorage.write(syncKeys.gist, found);
-      keyStorage.write(syncKeys.base, null);
+      keyStorage.write(storageKeys.syncGist, found);
+      keyStorage.write(storageKeys.syncBase, null);
       ctx.gistId = found;
       setSyncStatus({ phase: "idle", error: null });
       // With no base, this run asks the first-sync question when the gist has content.
@@ -300,12 +301,12 @@ async function connecting(ctx: RunContext): Promise<void> {
     const text = serializeSyncDoc(buildSyncDoc(getData(), null, serverNow()));
     const id = await createSyncGist(token, text);
     ensureCurrent(ctx);
-    keyStorage.write(syncKeys.gist, id);
+    keyStorage.write(storageKeys.syncGist, id);
     ctx.gistId = id;
     markSynced(ctx, text);
   } catch (error) {
     if (error === stale || ctx.generation !== generation) return;
-    keyStorage.write(syncKeys.gist, null);
+    keyStorage.write(storageKeys.syncGist, null);
     showFailure(error);
     saveClockOffset();
     // A limit says nothing against the token: it is kept, and the connect carried on later.
@@ -352,7 +353,7 @@ export async function resolveFirstSync(useRemote: boolean): Promise<void> {
   try {
     await carryOut(ctx, async () => {
       const now = serverNow();
-      const baseText = keyStorage.read(syncKeys.base);
+      const baseText = keyStorage.read(storageKeys.syncBase);
       const result = useRemote
         ? remote
         : mergeSyncDocs(buildSyncDoc(getData(), baseOf(keptBase(gistId), now), now), remote, now);
@@ -379,9 +380,9 @@ export async function disconnectSync(): Promise<void> {
   // The base stays with its gist, for a reconnect that merges both sides. It moves once its
   // old key is gone, so that the move never needs room for two copies.
   const gistId = storedGistId();
-  const base = keyStorage.read(syncKeys.base);
-  keyStorage.write(syncKeys.gist, null);
-  keyStorage.write(syncKeys.base, null);
+  const base = keyStorage.read(storageKeys.syncBase);
+  keyStorage.write(storageKeys.syncGist, null);
+  keyStorage.write(storageKeys.syncBase, null);
   if (gistId && base) keepBase(gistId, base);
   setSyncStatus({ phase: "off", error: null, futureStamps: 0 });
   await forgetToken();

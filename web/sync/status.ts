@@ -1,6 +1,6 @@
 // The sync status store: one value for the page, replaced whole, read by views through a hook.
-import { createStore, keyStorage, useStore } from "../planner";
-import { storedGistId, syncKeys } from "./storage";
+import { createStore, keyStorage, storageKeys, useStore } from "../planner";
+import { storedGistId } from "./storage";
 import { heldToken, tokenReady } from "./token";
 
 export type SyncPhase = "off" | "idle" | "syncing" | "needsChoice" | "failed";
@@ -23,7 +23,7 @@ export function isSyncConnected(): boolean {
 }
 
 function storedLastSync(): number | null {
-  const text = keyStorage.read(syncKeys.last);
+  const text = keyStorage.read(storageKeys.syncLast);
   const value = text === null ? NaN : Number(text);
   return Number.isFinite(value) && value !== 0 ? value : null;
 }
