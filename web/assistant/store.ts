@@ -242,7 +242,7 @@ export function startAssistant(): void {
   legacyToken = loaded.legacyToken;
   lastGoodCheck = 0;
   replyAbort = null;
-  settingsGeneration = 0;
+  settingsGeneration++;
   assistant = createStore(startingState(loaded));
   tokenLoaded = loadToken();
 }

@@ -9,8 +9,14 @@ function storedOffset(): number {
   return Number.isFinite(value) ? Math.round(value) : 0;
 }
 
-let offset = storedOffset();
+let offset = 0;
 let noted = false;
+
+/** Takes up the offset this device stored last; started with the sync. */
+export function startClock(): void {
+  offset = storedOffset();
+  noted = false;
+}
 
 /** The server's time as this device knows it: its own clock plus the last offset seen. */
 export function serverNow(): number {

@@ -11,7 +11,7 @@ import {
   subscribeData,
   type PlannerData,
 } from "../planner";
-import { noteServerDate, saveClockOffset, serverNow } from "./clock";
+import { noteServerDate, saveClockOffset, serverNow, startClock } from "./clock";
 import {
   boundFutureStamps,
   buildSyncDoc,
@@ -389,10 +389,11 @@ export async function disconnectSync(): Promise<void> {
 }
 
 /**
- * Reads the stored token and connection into the sync status. The app calls it once, before it
+ * Reads the stored clock offset, token and connection into the sync status. The app calls it once, before it
  * renders; the runs start later, with startAutoSync.
  */
 export function startSync(): void {
+  startClock();
   startToken();
   startSyncStatus();
 }
