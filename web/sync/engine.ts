@@ -67,8 +67,6 @@ interface RunContext {
   futureStamps?: number;
 }
 
-onServerDate(noteServerDate);
-
 /** Shown for a gist file that a newer version wrote. */
 export const newerFileText =
   "云端的同步文件来自更新版本的 Tavrel，这个版本读不懂它。请先把这台设备上的 Tavrel 更新到最新版本";
@@ -393,6 +391,7 @@ export async function disconnectSync(): Promise<void> {
  * renders; the runs start later, with startAutoSync.
  */
 export function startSync(): void {
+  onServerDate(noteServerDate);
   startClock();
   startToken();
   startSyncStatus();
