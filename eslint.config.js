@@ -6,8 +6,8 @@ import { createNodeResolver, importX } from "eslint-plugin-import-x";
 import globals from "globals";
 
 // The page's layers, lowest first. An arrow points only downwards:
-//   planner/    the document, its storage and the small helpers every layer uses; imports
-//               nothing outside itself
+//   planner/    the document, its storage and the small helpers every layer uses (errorText,
+//               createStore); imports nothing outside itself, and is used through its index
 //   shell/      the page side of the host bridge; only the platform flags (ui/platform.ts)
 //               besides itself
 //   ui/         shared components, the page's context and its platform flags; the planner only
@@ -56,6 +56,12 @@ const layerZones = [
     from: "web/views/**",
     except: [viewEntries],
     message: "A view is used through its public entry, views/NAME/index.ts.",
+  },
+  {
+    target: ["web/*.{ts,tsx}", "web/!(planner)/**"],
+    from: "web/planner/**",
+    except: ["web/planner/index.{ts,tsx}"],
+    message: "The planner is used through its index, web/planner/index.ts.",
   },
   {
     target: ["web/*.{ts,tsx}", "web/!(focus)/**"],
