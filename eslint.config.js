@@ -1,7 +1,81 @@
+import { readdirSync } from "node:fs";
 import js from "@eslint/js";
 import tseslint from "typescript-eslint";
 import reactHooks from "eslint-plugin-react-hooks";
+import { createNodeResolver, importX } from "eslint-plugin-import-x";
 import globals from "globals";
+
+// The page's layers, lowest first. An arrow points only downwards:
+//   planner/    the document, its storage and the small helpers every layer uses (errorText,
+//               createStore); imports nothing outside itself, and is used through its index
+//   shell/      the page side of the host bridge; only the platform flags (ui/platform.ts)
+//               besides itself
+//   ui/         shared components, the page's context and its platform flags; the planner only
+//   sync/       the GitHub sync: the planner, the shell and the platform flags
+//   focus/      the focus overlay: the planner, the shell and ui/; outside it, only its two
+//               entries are used (FocusSession.tsx, loaded on demand, and launch.ts, the launch
+//               bundle's status for the settings)
+//   assistant/  the assistant panel: the planner, the shell, sync/ and ui/
+//   views/      one folder per screen or sheet; any layer above, and another view only through
+//               its public entry, views/NAME/index.ts
+//   web/*.tsx   the app shell (App, main, announcements): everything, through the same entries
+// Test files keep the same rules.
+const views = readdirSync("web/views", { withFileTypes: true })
+  .filter((entry) => entry.isDirectory())
+  .map((entry) => entry.name);
+const viewEntries = "web/views/*/index.ts";
+const focusEntries = ["web/focus/{FocusSession.tsx,launch.ts}"];
+// Tests of any layer may use the shared test helpers (web/testing/); the last zone keeps them
+// out of the product.
+const only = (folder, allowed, message) => ({
+  target: `web/${folder}`,
+  from: "web",
+  except: [folder, ...allowed, "testing"],
+  message,
+});
+const layerZones = [
+  only("planner", [], "The planner imports nothing outside its folder."),
+  only("shell", ["ui/platform.ts"], "The shell's modules stand below every other layer."),
+  only("ui", ["planner"], "Shared components never import a feature or a view."),
+  only("sync", ["planner", "shell", "ui/platform.ts"], "Sync stands below the views."),
+  only("focus", ["planner", "shell", "ui"], "The focus overlay never imports sync, the assistant or a view."),
+  only("assistant", ["planner", "shell", "sync", "ui"], "The assistant never imports focus or a view."),
+  {
+    target: "web/views",
+    from: ["web/*.ts", "web/*.tsx"],
+    message: "Views never import the app shell.",
+  },
+  ...views.map((view) => ({
+    target: `web/views/${view}`,
+    from: `web/views/!(${view})/**`,
+    except: [viewEntries],
+    message: "Another view is used through its public entry, views/NAME/index.ts.",
+  })),
+  {
+    target: ["web/*.{ts,tsx}"],
+    from: "web/views/**",
+    except: [viewEntries],
+    message: "A view is used through its public entry, views/NAME/index.ts.",
+  },
+  {
+    target: ["web/*.{ts,tsx}", "web/!(planner)/**"],
+    from: "web/planner/**",
+    except: ["web/planner/index.{ts,tsx}"],
+    message: "The planner is used through its index, web/planner/index.ts.",
+  },
+  {
+    target: ["web/*.{ts,tsx}", "web/!(focus)/**"],
+    from: "web/focus/**",
+    except: focusEntries,
+    message: "Outside the focus overlay only FocusSession.tsx and launch.ts are used.",
+  },
+  {
+    target: "web/**/!(*.test|test-setup).{ts,tsx}",
+    from: "web/testing/**",
+    except: ["web/testing/**/*.test.{ts,tsx}"],
+    message: "The shared test helpers serve tests only.",
+  },
+];
 
 export default tseslint.config(
   { ignores: ["build/**", "node_modules/**", "web/focus/coast-data.ts"] },
@@ -15,6 +89,34 @@ export default tseslint.config(
       "react-hooks/rules-of-hooks": "error",
       "react-hooks/exhaustive-deps": "warn",
       "@typescript-eslint/no-unused-vars": ["error", { argsIgnorePattern: "^_", varsIgnorePattern: "^_" }],
+    },
+  },
+  {
+    files: ["web/**/*.{ts,tsx}"],
+    plugins: { "import-x": importX },
+    settings: {
+      "import-x/extensions": [".ts", ".tsx", ".js"],
+      "import-x/parsers": { "@typescript-eslint/parser": [".ts", ".tsx"] },
+      "import-x/resolver-next": [createNodeResolver({ extensions: [".ts", ".tsx", ".js", ".json"] })],
+    },
+    rules: {
+      // Type-only imports count too: a circle of types still ties the two modules together.
+      "import-x/no-cycle": ["error", { ignoreExternal: true, includeTypes: true }],
+      "import-x/no-restricted-paths": ["error", { basePath: import.meta.dirname, zones: layerZones }],
+    },
+  },
+  {
+    // Stored keys are named once, in the key table of planner/storage.ts.
+    files: ["web/**/*.{ts,tsx}"],
+    ignores: ["web/planner/storage.ts", "web/**/*.test.{ts,tsx}"],
+    rules: {
+      "no-restricted-syntax": [
+        "error",
+        {
+          selector: "Literal[value=/^tavrel\\./], TemplateElement[value.raw=/^tavrel\\./]",
+          message: "Name a stored key through storageKeys (web/planner/storage.ts).",
+        },
+      ],
     },
   },
   {

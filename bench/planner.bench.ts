@@ -9,6 +9,7 @@ const doc = fourYears();
 const text = JSON.stringify(doc);
 localStorage.setItem(plannerStorageKey, text);
 const store = await import("../web/planner/store");
+store.startPlanner();
 const { plannerActions, getData } = store;
 
 const lessons = doc.items.filter((i) => i.kind === "lesson").length;

@@ -9,14 +9,12 @@ import { ConfirmDialog } from "./ui/ConfirmDialog";
 import { icons } from "./ui/icons";
 import { usePageFocusKeeper } from "./ui/layers";
 import { dragRegionProps, inShell, isMac, shortcutModifier } from "./ui/platform";
-import { UIContext, useClock, type ConfirmRequest } from "./ui/ui-context";
-import { EditorSheet } from "./views/editor/EditorSheet";
-import type { EditorRequest } from "./views/editor/request";
-import { IdeasPage } from "./views/ideas/IdeasPage";
-import { StorageNotices } from "./views/notices/StorageNotices";
-import { TodayPage } from "./views/today/TodayPage";
-import { UpdateChip } from "./views/update/UpdateChip";
-import { startUpdateTimers } from "./views/update/updateState";
+import { UIContext, useClock, type ConfirmRequest, type EditorRequest } from "./ui/ui-context";
+import { EditorSheet } from "./views/editor";
+import { IdeasPage } from "./views/ideas";
+import { StorageNotices } from "./views/notices";
+import { TodayPage } from "./views/today";
+import { startUpdateTimers, UpdateChip } from "./views/update";
 
 export const appTabs = [
   { id: "today", label: "今天" },
@@ -29,7 +27,7 @@ export type AppTab = (typeof appTabs)[number]["id"];
 const clockIntervalMs = 15_000;
 
 const WeekPage = lazy(() =>
-  import("./views/week/WeekPage").then((module) => ({ default: module.WeekPage })),
+  import("./views/week").then((module) => ({ default: module.WeekPage })),
 );
 
 // The focus overlay, with its map data, is fetched when a session is first started.

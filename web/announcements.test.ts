@@ -1,7 +1,7 @@
 import { describe, expect, test } from "vitest";
 import { syncAnnouncement, updateAnnouncement } from "./announcements";
 import type { SyncStatus } from "./sync/status";
-import type { UpdateState } from "./views/update/updateState";
+import type { UpdateState } from "./views/update";
 
 const sync = (phase: SyncStatus["phase"], error: string | null = null): SyncStatus => ({
   phase,

@@ -2,7 +2,7 @@
 import { getSyncStatus, subscribeSyncStatus, type SyncStatus } from "./sync/status";
 import { syncStatusLabel } from "./sync/syncStatusLabel";
 import { announce } from "./ui/announce";
-import { getUpdateState, subscribeUpdateState, type UpdateState } from "./views/update/updateState";
+import { getUpdateState, subscribeUpdateState, type UpdateState } from "./views/update";
 
 export const firstSyncQuestion = "云端已经有一份数据。这台设备怎么处理？";
 

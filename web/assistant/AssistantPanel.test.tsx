@@ -2,6 +2,27 @@
 import { act, fireEvent, render, screen, waitFor } from "@testing-library/react";
 import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, test, vi } from "vitest";
 import { startGatewayStandIn, type GatewayStandIn } from "../../tests/stand-ins/gateway.mjs";
+import * as secrets from "../shell/secrets";
+import { AssistantPanel } from "./AssistantPanel";
+import * as store from "./store";
+
+vi.mock("../sync/engine", () => ({
+  isSyncConnected: () => false,
+  syncNow: () => Promise.resolve(),
+  useSyncStatus: () => ({ phase: "off", error: null, lastSync: null }),
+}));
+// Protected storage that refuses every write while `refused` is set.
+const keyring = vi.hoisted(() => ({ refused: false }));
+vi.mock("../shell/secrets", async (importOriginal) => {
+  const original = await importOriginal<typeof import("../shell/secrets")>();
+  return {
+    ...original,
+    setSecret: (name: string, value: string) =>
+      keyring.refused
+        ? Promise.reject(new Error("keyring locked"))
+        : original.setSecret(name, value),
+  };
+});
 
 let gateway: GatewayStandIn;
 beforeAll(async () => {
@@ -17,7 +38,7 @@ beforeEach(() => {
 
 // The page of the running test: its replies and checks end before the next page opens, so that
 // none of them writes into the next test's storage.
-let current: typeof import("./store") | null = null;
+let current: typeof store | null = null;
 afterEach(async () => {
   const store = current;
   current = null;
@@ -43,25 +64,13 @@ async function openPanel({ connected = false, refuseSecrets = false } = {}) {
       JSON.stringify({ config, conversation: "c", messages: [] }),
     );
   }
-  vi.resetModules();
-  vi.doMock("../sync/engine", () => ({
-    isSyncConnected: () => false,
-    syncNow: () => Promise.resolve(),
-    useSyncStatus: () => ({ phase: "off", error: null, lastSync: null }),
-  }));
-  vi.doUnmock("../shell/secrets");
-  if (refuseSecrets) {
-    vi.doMock("../shell/secrets", async (importOriginal) => ({
-      ...(await importOriginal<typeof import("../shell/secrets")>()),
-      setSecret: () => Promise.reject(new Error("keyring locked")),
-    }));
-  }
-  const secrets = await import("../shell/secrets");
+  keyring.refused = false;
+  await secrets.deleteSecret(secrets.secretNames.gatewayToken);
   if (connected) await secrets.setSecret(secrets.secretNames.gatewayToken, gateway.token);
-  const store = await import("./store");
+  keyring.refused = refuseSecrets;
+  store.startAssistant();
   await store.assistantReady();
   current = store;
-  const { AssistantPanel } = await import("./AssistantPanel");
   const view = render(<AssistantPanel hidden={false} />);
   fireEvent.click(screen.getByRole("button", { name: "打开助手" }));
   return { ...store, view, AssistantPanel };

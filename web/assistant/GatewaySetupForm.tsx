@@ -1,4 +1,5 @@
 import { useEffect, useRef, useState } from "react";
+import { errorText } from "../planner";
 import { defaultAgent, parseLinkCode, type GatewayConfig } from "./gateway";
 import { announce } from "../ui/announce";
 import { saveGatewayConfig, testConnection, useAssistant } from "./store";
@@ -21,10 +22,6 @@ const pairingHint =
   "最省事：在 OpenClaw 那台机器上运行 python3 openclaw/deploy.py pair，把打印出的连接码粘贴到“网关地址”一栏。令牌等同于 OpenClaw 的管理员权限，只保存在这台设备上，只发给上面的网关地址。";
 
 export const addressPlaceholder = "https://你的电脑.你的网络名.ts.net，或粘贴连接码";
-
-function messageText(failure: unknown): string {
-  return failure instanceof Error ? failure.message : String(failure);
-}
 
 /** Address, token and agent of the gateway; a pasted link code fills all three. */
 export function GatewaySetupForm({ config, onDone, onSaving }: GatewaySetupFormProps) {
@@ -68,7 +65,7 @@ export function GatewaySetupForm({ config, onDone, onSaving }: GatewaySetupFormP
       const text = await testConnection({ url, token, agent });
       if (mounted.current) setMessage({ ok: true, text });
     } catch (failure) {
-      if (mounted.current) setMessage({ ok: false, text: messageText(failure) });
+      if (mounted.current) setMessage({ ok: false, text: errorText(failure) });
     } finally {
       if (mounted.current) setTesting(false);
     }
@@ -81,7 +78,7 @@ export function GatewaySetupForm({ config, onDone, onSaving }: GatewaySetupFormP
       if (mounted.current) onDone();
     } catch (failure) {
       // Saved for this session, but not kept: say so instead of leaving quietly.
-      if (mounted.current) setMessage({ ok: false, text: messageText(failure) });
+      if (mounted.current) setMessage({ ok: false, text: errorText(failure) });
     }
   };
 

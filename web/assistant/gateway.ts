@@ -1,5 +1,6 @@
 // Talking to the user's OpenClaw gateway: addresses and link codes, the requests, the event
 // stream of a chat reply, and the Chinese texts every failure ends up as.
+import { errorText } from "../planner";
 import { hostFetch } from "../shell/hostFetch";
 
 /** The connection settings of the gateway. `token` is a secret: never stored in clear or shown. */
@@ -105,11 +106,6 @@ const noAnswerText = "网关没有回应：确认 Tailscale 已连接，OpenClaw
 /** Where Tailscale gives machines their https addresses. */
 export const tailscaleAddressPattern = "https://*.ts.net";
 
-function messageOf(failure: unknown): string {
-  const message = (failure as { message?: unknown } | null)?.message;
-  return isText(message) && message !== "" ? message : String(failure);
-}
-
 function isAbort(failure: unknown): boolean {
   const name = (failure as { name?: unknown } | null)?.name;
   return name === "AbortError" || name === "TimeoutError";
@@ -117,7 +113,7 @@ function isAbort(failure: unknown): boolean {
 
 /** The text a failure is shown as; a text these rules made comes out unchanged. */
 export function gatewayErrorText(failure: unknown): string {
-  const message = messageOf(failure);
+  const message = errorText(failure, { anyObject: true, skipEmpty: true });
   if (failure instanceof GatewayError || /OpenClaw|网关|令牌|对话|请求太频繁/.test(message)) {
     return message;
   }

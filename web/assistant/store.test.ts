@@ -1,7 +1,28 @@
 // The assistant store against the gateway stand-in, over real HTTP on 127.0.0.1. Each test opens
-// a fresh page: new store, new in-memory protected storage, and a stubbed sync engine.
+// a fresh page: the store started anew, emptied protected storage, and a stubbed sync engine.
 import { afterAll, afterEach, beforeAll, describe, expect, test, vi } from "vitest";
 import { startGatewayStandIn, type GatewayStandIn } from "../../tests/stand-ins/gateway.mjs";
+import * as secrets from "../shell/secrets";
+import * as store from "./store";
+
+const sync = vi.hoisted(() => ({ connected: false, syncNow: () => Promise.resolve() }));
+vi.mock("../sync/engine", () => ({
+  isSyncConnected: () => sync.connected,
+  syncNow: () => sync.syncNow(),
+  useSyncStatus: () => ({ phase: "off", error: null, lastSync: null }),
+}));
+// Protected storage that refuses every write while `refused` is set.
+const keyring = vi.hoisted(() => ({ refused: false }));
+vi.mock("../shell/secrets", async (importOriginal) => {
+  const original = await importOriginal<typeof import("../shell/secrets")>();
+  return {
+    ...original,
+    setSecret: (name: string, value: string) =>
+      keyring.refused
+        ? Promise.reject(new Error("keyring locked"))
+        : original.setSecret(name, value),
+  };
+});
 
 const key = "tavrel.assistant";
 let gateway: GatewayStandIn;
@@ -12,7 +33,7 @@ beforeAll(async () => {
 afterAll(() => gateway.close());
 afterEach(() => {
   vi.useRealTimers();
-  vi.doUnmock("../sync/engine");
+  keyring.refused = false;
   gateway.setModels(["openclaw/default"]);
   gateway.setReply(["好的", "，我看看明天的安排。"]);
 });
@@ -28,16 +49,12 @@ async function openPage({ stored, token, syncConnected = false }: PageOptions = 
   if (stored !== undefined) {
     localStorage.setItem(key, typeof stored === "string" ? stored : JSON.stringify(stored));
   }
-  vi.resetModules();
   const syncNow = vi.fn(() => Promise.resolve());
-  vi.doMock("../sync/engine", () => ({
-    isSyncConnected: () => syncConnected,
-    syncNow,
-    useSyncStatus: () => ({ phase: "off", error: null, lastSync: null }),
-  }));
-  const secrets = await import("../shell/secrets");
+  sync.connected = syncConnected;
+  sync.syncNow = syncNow;
+  await secrets.deleteSecret(secrets.secretNames.gatewayToken);
   if (token) await secrets.setSecret(secrets.secretNames.gatewayToken, token);
-  const store = await import("./store");
+  store.startAssistant();
   await store.assistantReady();
   return {
     ...store,
@@ -99,27 +116,18 @@ describe("storage", () => {
   ])(
     "a token an older version left in local storage leaves it; protected storage %s",
     async (_name, refused, kept) => {
-      if (refused) {
-        vi.doMock("../shell/secrets", async (importOriginal) => ({
-          ...(await importOriginal<typeof import("../shell/secrets")>()),
-          setSecret: () => Promise.reject(new Error("keyring locked")),
-        }));
-      }
-      try {
-        const page = await openPage({
-          stored: {
-            config: { url: gateway.url, token: "old-token", agent: "a" },
-            conversation: "c",
-            messages: [],
-          },
-        });
-        expect(await page.storedToken()).toBe(kept);
-        expect(page.getAssistant().config?.token).toBe("old-token");
-        expect(localStorage.getItem(key)).not.toContain("old-token");
-        expect(page.stored().config).toEqual({ url: gateway.url, agent: "a" });
-      } finally {
-        vi.doUnmock("../shell/secrets");
-      }
+      keyring.refused = refused;
+      const page = await openPage({
+        stored: {
+          config: { url: gateway.url, token: "old-token", agent: "a" },
+          conversation: "c",
+          messages: [],
+        },
+      });
+      expect(await page.storedToken()).toBe(kept);
+      expect(page.getAssistant().config?.token).toBe("old-token");
+      expect(localStorage.getItem(key)).not.toContain("old-token");
+      expect(page.stored().config).toEqual({ url: gateway.url, agent: "a" });
     },
   );
 

@@ -1,7 +1,6 @@
 // The assistant store: gateway settings, the conversation and the link state, one value for the
 // page, with the actions the panel calls. The gateway token lives in protected storage only.
-import { useSyncExternalStore } from "react";
-import { keyStorage, storageKeys } from "../planner";
+import { createStore, keyStorage, storageKeys, useStore } from "../planner";
 import { deleteSecret, getSecret, secretNames, setSecret } from "../shell/secrets";
 import { isSyncConnected, syncNow } from "../sync/engine";
 import {
@@ -60,14 +59,6 @@ export function newConversationId(): string {
   return Math.random().toString(36).slice(2) + Date.now().toString(36);
 }
 
-function readStorage(): string | null {
-  return keyStorage.read(assistantKey);
-}
-
-function writeStorage(text: string): void {
-  keyStorage.write(assistantKey, text);
-}
-
 function readMessage(value: unknown): ChatMessage | null {
   if (typeof value !== "object" || value === null) return null;
   const { role, text, at, error } = value as Record<string, unknown>;
@@ -93,7 +84,7 @@ export function loadAssistant(): Loaded {
     messages: [],
     legacyToken: null,
   };
-  const text = readStorage();
+  const text = keyStorage.read(assistantKey);
   if (text === null) return fresh;
   let stored: unknown;
   try {
@@ -124,45 +115,47 @@ export function loadAssistant(): Loaded {
   return loaded;
 }
 
-const loaded = loadAssistant();
-let state: AssistantState = {
-  config: loaded.config,
-  conversation: loaded.conversation,
-  messages: loaded.messages,
-  sending: false,
-  open: false,
-  link: { s: "unknown" },
-  agents: [],
-};
+function startingState(loaded: Loaded): AssistantState {
+  return {
+    config: loaded.config,
+    conversation: loaded.conversation,
+    messages: loaded.messages,
+    sending: false,
+    open: false,
+    link: { s: "unknown" },
+    agents: [],
+  };
+}
+
+// Holds the stored state once the assistant has started; each start makes a new one.
+let assistant = createStore<AssistantState>(
+  startingState({ config: null, conversation: "", messages: [], legacyToken: null }),
+);
 // An old clear-text token stays where it was only until the move to protected storage is tried.
-let legacyToken = loaded.legacyToken;
+let legacyToken: string | null = null;
 let lastGoodCheck = 0;
 let replyAbort: AbortController | null = null;
 // Bumped by every save: a check or reply begun under older settings reports nothing.
 let settingsGeneration = 0;
 
 type Listener = () => void;
-const listeners = new Set<Listener>();
 
-function persist(): void {
-  const { config, conversation, messages } = state;
+function persist(value: AssistantState = assistant.get()): void {
+  const { config, conversation, messages } = value;
   const storedConfig: Record<string, string> | null = config
     ? { url: config.url, agent: config.agent }
     : null;
   if (storedConfig && legacyToken !== null && config?.token === legacyToken) {
     storedConfig.token = legacyToken;
   }
-  writeStorage(
+  keyStorage.write(
+    assistantKey,
     JSON.stringify({
       config: storedConfig,
       conversation,
       messages: messages.slice(-storedMessageLimit),
     }),
   );
-}
-
-function notify(): void {
-  for (const listener of [...listeners]) listener();
 }
 
 // Rewriting the whole conversation for every streamed piece grows the web process without bound
@@ -179,28 +172,25 @@ function persistLater(): void {
 
 /** Merges the given members into a new state, stores it and tells every listener. */
 export function setAssistant(change: Partial<AssistantState>): void {
-  state = { ...state, ...change };
+  const next = { ...assistant.get(), ...change };
   if (persistTimer !== null) {
     clearTimeout(persistTimer);
     persistTimer = null;
   }
-  persist();
-  notify();
+  persist(next);
+  assistant.set(next);
 }
 
 export function getAssistant(): AssistantState {
-  return state;
+  return assistant.get();
 }
 
 export function subscribeAssistant(listener: Listener): () => void {
-  listeners.add(listener);
-  return () => {
-    listeners.delete(listener);
-  };
+  return assistant.subscribe(listener);
 }
 
 export function useAssistant(): AssistantState {
-  return useSyncExternalStore(subscribeAssistant, getAssistant);
+  return useStore(assistant);
 }
 
 // Protected-storage writes run one after another, so the last save has the last word.
@@ -226,19 +216,36 @@ async function loadToken(): Promise<void> {
     }
     return;
   }
-  if (!state.config) return;
+  if (!assistant.get().config) return;
   try {
     const token = await queueSecret(() => getSecret(secretNames.gatewayToken));
-    if (token && state.config && generation === settingsGeneration) {
-      state = { ...state, config: { ...state.config, token } };
-      notify();
+    const { config } = assistant.get();
+    if (token && config && generation === settingsGeneration) {
+      assistant.set({ ...assistant.get(), config: { ...config, token } });
     }
   } catch {
     // Protected storage unreadable: the gateway refuses the empty token and the user sees why.
   }
 }
 
-const tokenLoaded = loadToken();
+let tokenLoaded: Promise<void> = Promise.resolve();
+
+/**
+ * Reads the stored settings and conversation, then the gateway token. The app calls it once,
+ * before it renders; a later call starts over from what is stored, without the listeners of
+ * before.
+ */
+export function startAssistant(): void {
+  if (persistTimer !== null) clearTimeout(persistTimer);
+  persistTimer = null;
+  const loaded = loadAssistant();
+  legacyToken = loaded.legacyToken;
+  lastGoodCheck = 0;
+  replyAbort = null;
+  settingsGeneration++;
+  assistant = createStore(startingState(loaded));
+  tokenLoaded = loadToken();
+}
 
 /** Resolves once the stored gateway token has been read (or found missing). */
 export function assistantReady(): Promise<void> {
@@ -271,7 +278,7 @@ export function saveGatewayConfig(values: GatewayFormValues | null): Promise<voi
   settingsGeneration++;
   legacyToken = null;
   const config = values ? configFrom(values) : null;
-  setAssistant({ config, link: { s: "unknown" }, agents: config ? state.agents : [] });
+  setAssistant({ config, link: { s: "unknown" }, agents: config ? assistant.get().agents : [] });
   if (!config) {
     return queueSecret(() => deleteSecret(secretNames.gatewayToken)).catch(() => undefined);
   }
@@ -285,7 +292,7 @@ export function saveGatewayConfig(values: GatewayFormValues | null): Promise<voi
 }
 
 export function newConversation(): void {
-  if (state.sending) return;
+  if (assistant.get().sending) return;
   setAssistant({ conversation: newConversationId(), messages: [] });
 }
 
@@ -299,9 +306,9 @@ export async function testConnection(values: GatewayFormValues): Promise<string>
 /** Checks that the gateway answers, unless a check is under way or a recent one was good. */
 export async function checkLink(force = false): Promise<void> {
   await tokenLoaded;
-  const config = state.config;
-  if (!config || state.link.s === "checking") return;
-  if (!force && state.link.s === "ok" && Date.now() - lastGoodCheck < freshLinkMs) return;
+  const config = assistant.get().config;
+  if (!config || assistant.get().link.s === "checking") return;
+  if (!force && assistant.get().link.s === "ok" && Date.now() - lastGoodCheck < freshLinkMs) return;
   const generation = settingsGeneration;
   setAssistant({ link: { s: "checking" } });
   try {
@@ -317,23 +324,22 @@ export async function checkLink(force = false): Promise<void> {
 
 /** Puts the reply in place; a streaming one is stored later, a finished one at once. */
 function updateReply(index: number, reply: ChatMessage, streaming = false): void {
-  const messages = state.messages.slice();
+  const messages = assistant.get().messages.slice();
   messages[index] = reply;
   if (!streaming) return setAssistant({ messages });
-  state = { ...state, messages };
   persistLater();
-  notify();
+  assistant.set({ ...assistant.get(), messages });
 }
 
 /** Sends the user's text and streams the reply into the conversation; never fails. */
 export async function sendMessage(text: string): Promise<void> {
   const content = text.trim();
-  if (!state.config || content === "" || state.sending) return;
+  if (!assistant.get().config || content === "" || assistant.get().sending) return;
   const now = Date.now();
-  const replyIndex = state.messages.length + 1;
+  const replyIndex = assistant.get().messages.length + 1;
   setAssistant({
     messages: [
-      ...state.messages,
+      ...assistant.get().messages,
       { role: "user", text: content, at: now },
       { role: "assistant", text: "", at: now },
     ],
@@ -364,8 +370,9 @@ export async function sendMessage(text: string): Promise<void> {
   };
   try {
     await checkLink();
-    if (state.link.s === "failed") throw new GatewayError(state.link.why);
-    const config = state.config;
+    const { link } = assistant.get();
+    if (link.s === "failed") throw new GatewayError(link.why);
+    const config = assistant.get().config;
     if (!config) throw new GatewayError("网关设置已断开");
     const response = await gatewayFetch(`${config.url}/v1/chat/completions`, {
       method: "POST",
@@ -374,7 +381,7 @@ export async function sendMessage(text: string): Promise<void> {
         "Content-Type": "application/json",
         Accept: "text/event-stream",
       },
-      body: JSON.stringify(chatRequestBody(config, state.conversation, content)),
+      body: JSON.stringify(chatRequestBody(config, assistant.get().conversation, content)),
       signal: abort.signal,
     });
     if (!response.ok || !response.body) throw await failedAnswer(response, config.agent);
@@ -399,7 +406,7 @@ export async function sendMessage(text: string): Promise<void> {
       updateReply(replyIndex, { role: "assistant", text: why, at: now, error: true });
       if (
         !(failure instanceof GatewayError) &&
-        state.link.s !== "failed" &&
+        assistant.get().link.s !== "failed" &&
         generation === settingsGeneration
       ) {
         setAssistant({ link: { s: "failed", why } });
@@ -418,7 +425,7 @@ export function stopReply(): void {
 
 /** Sends the last failed message again. */
 export function retryLast(): void {
-  const { messages, sending } = state;
+  const { messages, sending } = assistant.get();
   if (sending || messages.length < 2) return;
   const last = messages[messages.length - 1];
   const before = messages[messages.length - 2];

@@ -9,15 +9,9 @@ import {
   type Camera,
   type MapPoint,
 } from "./geo";
-import { seededRandom, smoothstep, type FocusProps } from "./shared";
+import { seededRandom, smoothstep, type Flight, type FocusProps } from "./shared";
 
-export type Flight = {
-  dest: string;
-  seat: string;
-  intent: string;
-  minutes: number;
-  flightNo: string;
-};
+export type { Flight } from "./shared";
 
 export type BoardStep = "route" | "seat" | "print" | "ready" | "checked" | "torn";
 

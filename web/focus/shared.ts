@@ -2,7 +2,6 @@
 
 import type { CSSProperties } from "react";
 import { keyStorage, storageKeys } from "../planner";
-import type { Flight } from "./flight";
 
 export type FocusModeId = "flight" | "launch";
 export type FocusMode = { id: FocusModeId; name: string; tagline: string; finishLabel: string };
@@ -28,6 +27,15 @@ export type StyleVars = CSSProperties & Record<`--${string}`, string | number>;
 
 export const focusModeKey = storageKeys.focusMode;
 export const defaultTint = "#7D7BFF";
+
+/** The flight that boarding produces. */
+export type Flight = {
+  dest: string;
+  seat: string;
+  intent: string;
+  minutes: number;
+  flightNo: string;
+};
 
 /** What the picker, the scenes and the keepsakes are drawn from. */
 export type FocusProps = {

@@ -1,100 +1,36 @@
 // The planner document, its records, fixed tables, sample set, loader and shared selectors.
-import { recordNormalizers, type RecordNormalizers } from "./records";
+import {
+  recordNormalizers,
+  type Idea,
+  type Item,
+  type ItemKind,
+  type PlannerData,
+  type Quiz,
+  type RecordNormalizers,
+  type Session,
+  type Settings,
+  type Slot,
+  type Subject,
+  type SubjectKind,
+  type Term,
+} from "./records";
 import { keyStorage, storageKeys } from "./storage";
 import { addDays, atMinuteOfDay, minuteMs, startOfDay } from "./time";
 
-export type SubjectKind = "course" | "hobby";
-export type ItemKind = "focus" | "lesson" | "life";
-
-export interface Subject {
-  id: string;
-  name: string;
-  /** "#" and six hexadecimal digits. */
-  color: string;
-  kind: SubjectKind;
-  order: number;
-}
-
-export interface Item {
-  id: string;
-  title: string;
-  note: string;
-  /** Epoch milliseconds. */
-  start: number;
-  /** Whole minutes, at least 5. */
-  duration: number;
-  kind: ItemKind;
-  done: boolean;
-  subjectId: string | null;
-}
-
-/** One finished focus period. */
-export interface Session {
-  id: string;
-  title: string;
-  start: number;
-  end: number;
-  subjectId: string | null;
-  itemId: string | null;
-}
-
-export interface Quiz {
-  id: string;
-  title: string;
-  date: number;
-  /** 0 to 1. */
-  readiness: number;
-  subjectId: string | null;
-}
-
-export interface Idea {
-  id: string;
-  text: string;
-  createdAt: number;
-}
-
-export interface Term {
-  id: string;
-  name: string;
-  /** "YYYY-MM-DD", a local calendar date. */
-  startDate: string;
-  endDate: string;
-}
-
-/** One weekly lesson of a term's timetable. */
-export interface Slot {
-  id: string;
-  termId: string;
-  subjectId: string | null;
-  /** "" derives the lesson title from the subject. */
-  title: string;
-  /** 1 = Monday to 7 = Sunday. */
-  weekday: number;
-  /** Minutes after local midnight. */
-  start: number;
-  end: number;
-  location: string;
-}
-
-export interface Settings {
-  /** Daily focus goal in minutes. */
-  goal: number;
-  /** Minutes after midnight. */
-  bedtime: number;
-  wake: number;
-}
-
-export interface PlannerData {
-  version: 1;
-  subjects: Subject[];
-  items: Item[];
-  sessions: Session[];
-  quizzes: Quiz[];
-  ideas: Idea[];
-  terms: Term[];
-  slots: Slot[];
-  settings: Settings;
-}
+// The record kinds are defined beside their rules; the document module names them too.
+export type {
+  SubjectKind,
+  ItemKind,
+  Subject,
+  Item,
+  Session,
+  Quiz,
+  Idea,
+  Term,
+  Slot,
+  Settings,
+  PlannerData,
+};
 
 /** What `loadData` found under the document's key. */
 export type LoadOutcome =

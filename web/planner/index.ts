@@ -5,3 +5,5 @@ export * from "./lessons";
 export * from "./records";
 export * from "./store";
 export * from "./storage";
+export * from "./errors";
+export * from "./createStore";

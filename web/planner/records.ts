@@ -1,6 +1,99 @@
-// Record rules shared by the loader and by sync: each record kind reduced to its members, in a
-// fixed order, with defaults for members of the wrong type.
-import type { Idea, Item, Quiz, Session, Settings, Slot, Subject, Term } from "./data";
+// The planner document's record kinds, and the record rules shared by the loader and by sync:
+// each record kind reduced to its members, in a fixed order, with defaults for members of the
+// wrong type.
+
+export type SubjectKind = "course" | "hobby";
+export type ItemKind = "focus" | "lesson" | "life";
+
+export interface Subject {
+  id: string;
+  name: string;
+  /** "#" and six hexadecimal digits. */
+  color: string;
+  kind: SubjectKind;
+  order: number;
+}
+
+export interface Item {
+  id: string;
+  title: string;
+  note: string;
+  /** Epoch milliseconds. */
+  start: number;
+  /** Whole minutes, at least 5. */
+  duration: number;
+  kind: ItemKind;
+  done: boolean;
+  subjectId: string | null;
+}
+
+/** One finished focus period. */
+export interface Session {
+  id: string;
+  title: string;
+  start: number;
+  end: number;
+  subjectId: string | null;
+  itemId: string | null;
+}
+
+export interface Quiz {
+  id: string;
+  title: string;
+  date: number;
+  /** 0 to 1. */
+  readiness: number;
+  subjectId: string | null;
+}
+
+export interface Idea {
+  id: string;
+  text: string;
+  createdAt: number;
+}
+
+export interface Term {
+  id: string;
+  name: string;
+  /** "YYYY-MM-DD", a local calendar date. */
+  startDate: string;
+  endDate: string;
+}
+
+/** One weekly lesson of a term's timetable. */
+export interface Slot {
+  id: string;
+  termId: string;
+  subjectId: string | null;
+  /** "" derives the lesson title from the subject. */
+  title: string;
+  /** 1 = Monday to 7 = Sunday. */
+  weekday: number;
+  /** Minutes after local midnight. */
+  start: number;
+  end: number;
+  location: string;
+}
+
+export interface Settings {
+  /** Daily focus goal in minutes. */
+  goal: number;
+  /** Minutes after midnight. */
+  bedtime: number;
+  wake: number;
+}
+
+export interface PlannerData {
+  version: 1;
+  subjects: Subject[];
+  items: Item[];
+  sessions: Session[];
+  quizzes: Quiz[];
+  ideas: Idea[];
+  terms: Term[];
+  slots: Slot[];
+  settings: Settings;
+}
 
 export type SubjectData = Omit<Subject, "id">;
 export type ItemData = Omit<Item, "id">;

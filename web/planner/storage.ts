@@ -8,6 +8,7 @@
 // This module reads the host's two globals itself rather than importing the shell's modules:
 // it must work before anything else of the page has run, and the planner imports nothing from
 // outside its folder.
+import { createStore } from "./createStore";
 import { useSyncExternalStore } from "react";
 
 export const storageKeys = {
@@ -147,17 +148,14 @@ export function createKeyStorage(homes: Homes): KeyStorage {
   const pending = new Set<Promise<void>>();
   const sequence = new Map<string, number>();
   let retryArmed = false;
-  let problem: StorageProblem | null = null;
-  const problemListeners = new Set<() => void>();
+  const problem = createStore<StorageProblem | null>(null);
   const setProblem = (next: StorageProblem | null) => {
-    if (problem?.text === next?.text) return;
-    problem = next;
-    for (const listener of [...problemListeners]) listener();
+    if (problem.get()?.text !== next?.text) problem.set(next);
   };
 
   const failed = (key: string, error: unknown) => {
     unsaved.add(key);
-    setProblem({ text: storageProblemText(error, problem) });
+    setProblem({ text: storageProblemText(error, problem.get()) });
     if (!retryArmed) {
       retryArmed = true;
       setTimer(retry, storageRetryMs);
@@ -302,13 +300,8 @@ export function createKeyStorage(homes: Homes): KeyStorage {
       writeWaiting();
       while (pending.size > 0) await Promise.all([...pending]);
     },
-    problem: () => problem,
-    subscribeProblem(listener) {
-      problemListeners.add(listener);
-      return () => {
-        problemListeners.delete(listener);
-      };
-    },
+    problem: problem.get,
+    subscribeProblem: problem.subscribe,
   };
 
   if (host) {

@@ -9,11 +9,12 @@ const baseKey = "tavrel.sync.base";
 const at = (y: number, mo: number, d: number, h = 0, mi = 0) =>
   new Date(y, mo - 1, d, h, mi).getTime();
 
-/** A store module started on the given local storage contents. */
+/** The store started on the given local storage contents. */
 async function startStore(stored: Record<string, string> = {}) {
   for (const [k, v] of Object.entries(stored)) localStorage.setItem(k, v);
-  vi.resetModules();
-  return import("./store");
+  const store = await import("./store");
+  store.startPlanner();
+  return store;
 }
 
 const stored = () => JSON.parse(localStorage.getItem(key) ?? "null") as PlannerData;

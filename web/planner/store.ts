@@ -1,6 +1,7 @@
 // The page's one planner document: kept in memory, written whole to its storage on every
-// commit, and announced synchronously to every listener.
-import { useSyncExternalStore } from "react";
+// commit, and announced synchronously to every listener. The app starts it (`startPlanner`)
+// before it renders.
+import { createStore, useStore } from "./createStore";
 import {
   emptyData,
   itemEnd,
@@ -25,8 +26,8 @@ export const unreadableStorageKey = storageKeys.dataUnreadable;
 
 type Listener = () => void;
 
-const listeners = new Set<Listener>();
-let current: PlannerData;
+// Holds a document once the planner has started; each start makes a new one.
+let document = createStore<PlannerData>(undefined as unknown as PlannerData);
 // An unreadable stored text that could not be copied aside yet: until it is, the document is
 // kept in memory only, so the text under the main key is never overwritten.
 let unsavedUnreadable: string | null = null;
@@ -131,7 +132,7 @@ function writeDocument(data: PlannerData): void {
     const key = keepUnreadable(unsavedUnreadable);
     if (key === null) return;
     unsavedUnreadable = null;
-    setAsideKey = key;
+    setAside.set(key);
   }
   keyStorage.writeSoonInPieces(plannerStorageKey, () => documentPieces(data));
 }
@@ -147,52 +148,42 @@ export function isDataStored(): boolean {
 }
 
 // Where an unreadable document was set aside at this start, until the user has read the notice.
-let setAsideKey: string | null = null;
-const setAsideListeners = new Set<Listener>();
+let setAside = createStore<string | null>(null);
 
 /** The key that holds the unreadable document set aside at this start, or null. */
 export function getSetAsideKey(): string | null {
-  return setAsideKey;
+  return setAside.get();
 }
 
 export function dismissSetAside(): void {
-  setAsideKey = null;
-  for (const listener of [...setAsideListeners]) listener();
+  setAside.set(null);
 }
 
 export function useSetAsideKey(): string | null {
-  return useSyncExternalStore((listener) => {
-    setAsideListeners.add(listener);
-    return () => {
-      setAsideListeners.delete(listener);
-    };
-  }, getSetAsideKey);
+  return useStore(setAside);
 }
 
 function commitData(data: PlannerData): void {
-  current = data;
   writeDocument(data);
-  let failure: { error: unknown } | null = null;
-  for (const listener of [...listeners]) {
-    // One that unsubscribed during this round is not called any more.
-    if (!listeners.has(listener)) continue;
-    try {
-      listener();
-    } catch (error) {
-      // A failing listener must not keep the others from hearing of the change.
-      failure ??= { error };
-    }
-  }
-  if (failure) throw failure.error;
+  document.set(data);
 }
 
-function start(): void {
+/**
+ * Loads the stored document, or puts the sample set in place on a first start or beside an
+ * unreadable one. The app calls it once, before it renders; a later call starts over from what
+ * is stored, without the listeners of before.
+ */
+export function startPlanner(): void {
+  unsavedUnreadable = null;
+  asideKey = null;
+  setAside = createStore<string | null>(null);
+  document = createStore<PlannerData>(undefined as unknown as PlannerData);
   const outcome = loadData();
   if (outcome.kind === "document") {
     // The stored text already holds this document: writing it again would only cost the start
     // a serialisation and a write of the whole document.
     if (outcome.repaired) commitData(outcome.data);
-    else current = outcome.data;
+    else document.set(outcome.data);
     return;
   }
   if (outcome.kind === "unreadable") {
@@ -205,18 +196,15 @@ function start(): void {
 }
 
 export function getData(): PlannerData {
-  return current;
+  return document.get();
 }
 
 export function subscribeData(listener: Listener): () => void {
-  listeners.add(listener);
-  return () => {
-    listeners.delete(listener);
-  };
+  return document.subscribe(listener);
 }
 
 export function updateData(change: (data: PlannerData) => PlannerData): void {
-  commitData(change(current));
+  commitData(change(document.get()));
 }
 
 /** Puts a complete document in place as it is (sync's merged document); lessons are not reconciled. */
@@ -225,7 +213,7 @@ export function replaceData(data: PlannerData): void {
 }
 
 export function useData(): PlannerData {
-  return useSyncExternalStore(subscribeData, getData);
+  return useStore(document);
 }
 
 /** The document with the item's done mark set and, for a focus item, its sessions in line. */
@@ -450,5 +438,3 @@ export const plannerActions = {
 };
 
 export type PlannerActions = typeof plannerActions;
-
-start();

@@ -1,17 +1,22 @@
 // Sync stamps on the server's time: this device's clock offset from GitHub's, learnt from the
 // Date header of its answers, so that a device whose clock is off by an hour or by months still
 // stamps and expires records as the others do. Until the first answer the offset is 0.
-import { keyStorage } from "../planner";
-import { syncKeys } from "./storage";
+import { keyStorage, storageKeys } from "../planner";
 
 function storedOffset(): number {
-  const text = keyStorage.read(syncKeys.clock);
+  const text = keyStorage.read(storageKeys.syncClock);
   const value = text === null ? NaN : Number(text);
   return Number.isFinite(value) ? Math.round(value) : 0;
 }
 
-let offset = storedOffset();
+let offset = 0;
 let noted = false;
+
+/** Takes up the offset this device stored last; started with the sync. */
+export function startClock(): void {
+  offset = storedOffset();
+  noted = false;
+}
 
 /** The server's time as this device knows it: its own clock plus the last offset seen. */
 export function serverNow(): number {
@@ -35,7 +40,7 @@ export function noteServerDate(header: string | null, sentAt: number, receivedAt
 export function saveClockOffset(): void {
   if (!noted) return;
   noted = false;
-  if (keyStorage.read(syncKeys.clock) !== String(offset)) {
-    keyStorage.write(syncKeys.clock, String(offset));
+  if (keyStorage.read(storageKeys.syncClock) !== String(offset)) {
+    keyStorage.write(storageKeys.syncClock, String(offset));
   }
 }

@@ -81,7 +81,9 @@ async function openPage(options: PageOptions = {}) {
   const secrets = await import("../shell/secrets");
   if (options.token) await secrets.setSecret(secrets.secretNames.githubToken, options.token);
   const store = await import("../planner");
+  store.startPlanner();
   const engine = await import("./engine");
+  engine.startSync();
   const status = await import("./status");
   await (await import("./token")).tokenReady();
   return {
@@ -809,6 +811,7 @@ describe("the token and the status at start", () => {
     localStorage.setItem(keys.legacy, "t");
     vi.resetModules();
     const engine = await import("./engine");
+    engine.startSync();
     const disconnected = engine.disconnectSync();
     finishMove();
     await disconnected;

@@ -2,14 +2,16 @@
 // the merge in place and write it back; connecting, the first-sync question, disconnecting,
 // and the automatic triggers.
 import {
+  errorText,
   getData,
   isDataStored,
   keyStorage,
+  storageKeys,
   replaceData,
   subscribeData,
   type PlannerData,
 } from "../planner";
-import { noteServerDate, saveClockOffset, serverNow } from "./clock";
+import { noteServerDate, saveClockOffset, serverNow, startClock } from "./clock";
 import {
   boundFutureStamps,
   buildSyncDoc,
@@ -33,9 +35,9 @@ import {
   unreadableFileText,
   writeSyncFile,
 } from "./github";
-import { getSyncStatus, isSyncConnected, setSyncStatus } from "./status";
-import { keepBase, keptBase, storedGistId, syncKeys } from "./storage";
-import { forgetToken, heldToken, holdToken, tokenReady } from "./token";
+import { getSyncStatus, isSyncConnected, setSyncStatus, startSyncStatus } from "./status";
+import { keepBase, keptBase, storedGistId } from "./storage";
+import { forgetToken, heldToken, holdToken, startToken, tokenReady } from "./token";
 
 export { isSyncConnected, setSyncStatus, useSyncStatus } from "./status";
 export type { SyncPhase, SyncStatus } from "./status";
@@ -65,8 +67,6 @@ interface RunContext {
   futureStamps?: number;
 }
 
-onServerDate(noteServerDate);
-
 /** Shown for a gist file that a newer version wrote. */
 export const newerFileText =
   "云端的同步文件来自更新版本的 Tavrel，这个版本读不懂它。请先把这台设备上的 Tavrel 更新到最新版本";
@@ -88,15 +88,11 @@ function release(ctx: RunContext): void {
   if (syncRunning === ctx.generation) syncRunning = null;
 }
 
-function messageOf(error: unknown): string {
-  return error instanceof Error ? error.message : String(error);
-}
-
 function showFailure(error: unknown): void {
   if (error instanceof RateLimitError) {
     limitedUntil = error.until ?? Date.now() + unsaidLimitWaitMs;
   }
-  setSyncStatus({ phase: "failed", error: messageOf(error) });
+  setSyncStatus({ phase: "failed", error: errorText(error) });
 }
 
 /** A stored base text as a document, its stamps bounded; unreadable counts as none. */
@@ -167,8 +163,8 @@ function storeBase(text: string): boolean {
     replaceQuietly(getData());
     if (!isDataStored()) return false;
   }
-  keyStorage.write(syncKeys.base, text);
-  return keyStorage.isStored(syncKeys.base);
+  keyStorage.write(storageKeys.syncBase, text);
+  return keyStorage.isStored(storageKeys.syncBase);
 }
 
 /**
@@ -181,7 +177,7 @@ function keepResult(doc: SyncDoc | null, text: string, baseText: string | null):
   if (doc) replaceQuietly(toPlannerData(doc, before.settings));
   if (storeBase(text)) return;
   if (doc) replaceQuietly(before);
-  keyStorage.write(syncKeys.base, baseText);
+  keyStorage.write(storageKeys.syncBase, baseText);
   throw new SyncError(localSaveFailedText);
 }
 
@@ -191,7 +187,7 @@ function markSynced(ctx: RunContext, text: string): void {
   // The gist's base is in place again: one kept through a disconnect has done its work.
   keepBase(ctx.gistId, null);
   const now = Date.now();
-  keyStorage.write(syncKeys.last, String(now));
+  keyStorage.write(storageKeys.syncLast, String(now));
   // GitHub took the calls, so whatever wait it asked for is over.
   limitedUntil = 0;
   setSyncStatus({ phase: "idle", error: null, lastSync: now, futureStamps: ctx.futureStamps ?? 0 });
@@ -201,7 +197,7 @@ function markSynced(ctx: RunContext, text: string): void {
 async function pass(ctx: RunContext): Promise<PassResult> {
   ensureCurrent(ctx);
   syncAgain = false;
-  const baseText = keyStorage.read(syncKeys.base);
+  const baseText = keyStorage.read(storageKeys.syncBase);
   const remoteText = await readSyncFile(ctx.token, ctx.gistId);
   ensureCurrent(ctx);
   // Taken after the answer, whose Date header has just set the clock.
@@ -292,8 +288,8 @@ async function connecting(ctx: RunContext): Promise<void> {
     await holdToken(token);
     ensureCurrent(ctx);
     if (found) {
-      keyStorage.write(syncKeys.gist, found);
-      keyStorage.write(syncKeys.base, null);
+      keyStorage.write(storageKeys.syncGist, found);
+      keyStorage.write(storageKeys.syncBase, null);
       ctx.gistId = found;
       setSyncStatus({ phase: "idle", error: null });
       // With no base, this run asks the first-sync question when the gist has content.
@@ -303,12 +299,12 @@ async function connecting(ctx: RunContext): Promise<void> {
     const text = serializeSyncDoc(buildSyncDoc(getData(), null, serverNow()));
     const id = await createSyncGist(token, text);
     ensureCurrent(ctx);
-    keyStorage.write(syncKeys.gist, id);
+    keyStorage.write(storageKeys.syncGist, id);
     ctx.gistId = id;
     markSynced(ctx, text);
   } catch (error) {
     if (error === stale || ctx.generation !== generation) return;
-    keyStorage.write(syncKeys.gist, null);
+    keyStorage.write(storageKeys.syncGist, null);
     showFailure(error);
     saveClockOffset();
     // A limit says nothing against the token: it is kept, and the connect carried on later.
@@ -355,7 +351,7 @@ export async function resolveFirstSync(useRemote: boolean): Promise<void> {
   try {
     await carryOut(ctx, async () => {
       const now = serverNow();
-      const baseText = keyStorage.read(syncKeys.base);
+      const baseText = keyStorage.read(storageKeys.syncBase);
       const result = useRemote
         ? remote
         : mergeSyncDocs(buildSyncDoc(getData(), baseOf(keptBase(gistId), now), now), remote, now);
@@ -382,12 +378,23 @@ export async function disconnectSync(): Promise<void> {
   // The base stays with its gist, for a reconnect that merges both sides. It moves once its
   // old key is gone, so that the move never needs room for two copies.
   const gistId = storedGistId();
-  const base = keyStorage.read(syncKeys.base);
-  keyStorage.write(syncKeys.gist, null);
-  keyStorage.write(syncKeys.base, null);
+  const base = keyStorage.read(storageKeys.syncBase);
+  keyStorage.write(storageKeys.syncGist, null);
+  keyStorage.write(storageKeys.syncBase, null);
   if (gistId && base) keepBase(gistId, base);
   setSyncStatus({ phase: "off", error: null, futureStamps: 0 });
   await forgetToken();
+}
+
+/**
+ * Reads the stored clock offset, token and connection into the sync status. The app calls it once, before it
+ * renders; the runs start later, with startAutoSync.
+ */
+export function startSync(): void {
+  onServerDate(noteServerDate);
+  startClock();
+  startToken();
+  startSyncStatus();
 }
 
 /**

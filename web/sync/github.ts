@@ -1,6 +1,6 @@
 // The four GitHub gist calls of sync. Inside the host they go through the host's HTTP service;
 // in a plain browser through the page's fetch, with only headers GitHub's CORS answer allows.
-import { formatClock } from "../planner/time";
+import { errorText, formatClock } from "../planner";
 import { hostFetch } from "../shell/hostFetch";
 import { inShell } from "../ui/platform";
 
@@ -57,10 +57,6 @@ export function githubApiBase(): string {
   const base =
     typeof configured === "string" && configured.trim() ? configured.trim() : defaultApiBase;
   return base.replace(/\/+$/, "");
-}
-
-function messageOf(error: unknown): string {
-  return error instanceof Error ? error.message : String(error);
 }
 
 /** When a limited answer lets calls through again: the later of retry-after and the reset. */
@@ -137,14 +133,14 @@ export async function githubRequest<T = unknown>(
       cache: "no-store",
     });
   } catch (error) {
-    throw new SyncError(`网络问题：${messageOf(error)}`);
+    throw new SyncError(`网络问题：${errorText(error)}`);
   }
   dateListener?.(response.headers.get("date"), sentAt, Date.now());
   judgeStatus(response);
   try {
     text = await response.text();
   } catch (error) {
-    throw new SyncError(`网络问题：${messageOf(error)}`);
+    throw new SyncError(`网络问题：${errorText(error)}`);
   }
   return JSON.parse(text) as T;
 }

@@ -1,7 +1,6 @@
 // The sync status store: one value for the page, replaced whole, read by views through a hook.
-import { useSyncExternalStore } from "react";
-import { keyStorage } from "../planner";
-import { storedGistId, syncKeys } from "./storage";
+import { createStore, keyStorage, storageKeys, useStore } from "../planner";
+import { storedGistId } from "./storage";
 import { heldToken, tokenReady } from "./token";
 
 export type SyncPhase = "off" | "idle" | "syncing" | "needsChoice" | "failed";
@@ -24,41 +23,45 @@ export function isSyncConnected(): boolean {
 }
 
 function storedLastSync(): number | null {
-  const text = keyStorage.read(syncKeys.last);
+  const text = keyStorage.read(storageKeys.syncLast);
   const value = text === null ? NaN : Number(text);
   return Number.isFinite(value) && value !== 0 ? value : null;
 }
 
-const listeners = new Set<Listener>();
-// Until the token has been read, a stored gist id stands for a connection.
-let status: SyncStatus = {
-  phase: storedGistId() !== null ? "idle" : "off",
+const status = createStore<SyncStatus>({
+  phase: "off",
   error: null,
-  lastSync: storedLastSync(),
+  lastSync: null,
   futureStamps: 0,
-};
-
-void tokenReady().then(() => {
-  if (status.phase === "idle" && !isSyncConnected()) setSyncStatus({ phase: "off" });
 });
 
+/** Reads the stored connection into the status; started with the sync, after the token's read. */
+export function startSyncStatus(): void {
+  // Until the token has been read, a stored gist id stands for a connection.
+  setSyncStatus({
+    phase: storedGistId() !== null ? "idle" : "off",
+    error: null,
+    lastSync: storedLastSync(),
+    futureStamps: 0,
+  });
+  void tokenReady().then(() => {
+    if (status.get().phase === "idle" && !isSyncConnected()) setSyncStatus({ phase: "off" });
+  });
+}
+
 export function getSyncStatus(): SyncStatus {
-  return status;
+  return status.get();
 }
 
 /** Merges the given members into a new status and tells every listener. */
 export function setSyncStatus(change: Partial<SyncStatus>): void {
-  status = { ...status, ...change };
-  for (const listener of [...listeners]) listener();
+  status.set({ ...status.get(), ...change });
 }
 
 export function subscribeSyncStatus(listener: Listener): () => void {
-  listeners.add(listener);
-  return () => {
-    listeners.delete(listener);
-  };
+  return status.subscribe(listener);
 }
 
 export function useSyncStatus(): SyncStatus {
-  return useSyncExternalStore(subscribeSyncStatus, getSyncStatus);
+  return useStore(status);
 }

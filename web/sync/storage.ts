@@ -1,19 +1,9 @@
-// The sync engine's stored keys, kept by the page's one storage module.
+// The merge bases and the gist id that sync keeps in the page's one storage.
 import { keyStorage, storageKeys } from "../planner";
-
-export const syncKeys = {
-  gist: storageKeys.syncGist,
-  base: storageKeys.syncBase,
-  last: storageKeys.syncLast,
-  clock: storageKeys.syncClock,
-  kept: storageKeys.syncKept,
-  /** Where older versions kept the token in clear text; only read to move it. */
-  legacyToken: storageKeys.syncLegacyToken,
-} as const;
 
 /** The stored gist id, or null when none (or an empty one) is stored. */
 export function storedGistId(): string | null {
-  const id = keyStorage.read(syncKeys.gist);
+  const id = keyStorage.read(storageKeys.syncGist);
   return id ? id : null;
 }
 
@@ -21,7 +11,7 @@ export function storedGistId(): string | null {
 function keptBases(): Map<string, string> {
   const kept = new Map<string, string>();
   try {
-    const value: unknown = JSON.parse(keyStorage.read(syncKeys.kept) ?? "{}");
+    const value: unknown = JSON.parse(keyStorage.read(storageKeys.syncKept) ?? "{}");
     if (value && typeof value === "object" && !Array.isArray(value)) {
       for (const [id, text] of Object.entries(value)) {
         if (typeof text === "string") kept.set(id, text);
@@ -34,7 +24,10 @@ function keptBases(): Map<string, string> {
 }
 
 function writeKeptBases(kept: Map<string, string>): void {
-  keyStorage.write(syncKeys.kept, kept.size ? JSON.stringify(Object.fromEntries(kept)) : null);
+  keyStorage.write(
+    storageKeys.syncKept,
+    kept.size ? JSON.stringify(Object.fromEntries(kept)) : null,
+  );
 }
 
 /** The base this device last agreed on with the gist before it disconnected, or null. */
@@ -45,7 +38,7 @@ export function keptBase(gistId: string): string | null {
 /** Keeps (a text) or forgets (null) the base of a gist for the next connect. */
 export function keepBase(gistId: string, text: string | null): void {
   // Every successful run forgets its gist's kept base: skip the parse when there is none.
-  const stored = keyStorage.read(syncKeys.kept);
+  const stored = keyStorage.read(storageKeys.syncKept);
   if (text === null && !stored?.includes(JSON.stringify(gistId))) return;
   const kept = keptBases();
   if (text === null && !kept.has(gistId)) return;

@@ -1,8 +1,7 @@
 // The GitHub token: kept in the system's protected storage, held in memory so that the
 // connection test can be synchronous. It is never written to local storage, shown or logged.
 import { deleteSecret, getSecret, secretNames, setSecret } from "../shell/secrets";
-import { keyStorage } from "../planner";
-import { syncKeys } from "./storage";
+import { keyStorage, storageKeys } from "../planner";
 
 let held: string | null = null;
 // Set once connect or disconnect has decided, so that a slow first read cannot undo them.
@@ -15,7 +14,7 @@ async function load(): Promise<void> {
   // been tried, whatever the outcome: a secret must not stay in clear text because protected
   // storage was locked. Held for this page either way; if the move failed, the user connects
   // again after the next start.
-  const raw = keyStorage.read(syncKeys.legacyToken);
+  const raw = keyStorage.read(storageKeys.syncLegacyToken);
   const legacy = raw?.trim();
   if (raw !== null) {
     if (legacy && !decided) held = legacy;
@@ -24,7 +23,7 @@ async function load(): Promise<void> {
     } catch {
       // Nothing more to try: the clear text goes all the same.
     }
-    keyStorage.write(syncKeys.legacyToken, null);
+    keyStorage.write(storageKeys.syncLegacyToken, null);
     if (legacy) return;
   }
   try {
@@ -35,7 +34,12 @@ async function load(): Promise<void> {
   }
 }
 
-const loaded = load();
+let loaded: Promise<void> = Promise.resolve();
+
+/** Reads the stored token (moving an old clear-text one first); started with the sync. */
+export function startToken(): void {
+  loaded = load();
+}
 
 /** Resolves once the stored token has been read (or found missing). */
 export function tokenReady(): Promise<void> {

@@ -1,5 +1,15 @@
 import { createContext, useContext, useEffect, useState } from "react";
-import type { EditorRequest } from "../views/editor/request";
+import type { Item, Quiz, Subject } from "../planner";
+
+/** What a view asks the editor sheet to open. */
+export interface EditorRequest {
+  kind: "plan" | "quiz" | "idea" | "subject";
+  item?: Item;
+  quiz?: Quiz;
+  subject?: Subject;
+  prefill?: string;
+  ideaId?: string;
+}
 
 /** A question put to the user before an action that cannot be undone. */
 export interface ConfirmRequest {

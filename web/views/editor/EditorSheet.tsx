@@ -7,7 +7,7 @@ import { IdeaEditor } from "./IdeaEditor";
 import { PlanEditor } from "./PlanEditor";
 import { QuizEditor } from "./QuizEditor";
 import { SubjectEditor } from "./SubjectEditor";
-import type { EditorRequest } from "./request";
+import type { EditorRequest } from "../../ui/ui-context";
 
 type EditorKind = EditorRequest["kind"];
 

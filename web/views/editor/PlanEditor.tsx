@@ -24,7 +24,7 @@ import {
   nextHalfHour,
   parseDateTimeInput,
 } from "./fields";
-import type { EditorRequest } from "./request";
+import type { EditorRequest } from "../../ui/ui-context";
 
 const kindOptions = (Object.keys(itemKindLabels) as ItemKind[]).map((value) => ({
   value,

@@ -13,7 +13,7 @@ import { askToDelete, storedRecord } from "./askToDelete";
 import { SheetFrame } from "./SheetFrame";
 import { SubjectSelect } from "./SubjectSelect";
 import { parseDateInput, quizTitle } from "./fields";
-import type { EditorRequest } from "./request";
+import type { EditorRequest } from "../../ui/ui-context";
 
 export function QuizEditor({ request, onClose }: { request: EditorRequest; onClose: () => void }) {
   const data = useData();

@@ -7,7 +7,7 @@ import { useUIContext } from "../../ui/ui-context";
 import { askToDelete, storedRecord } from "./askToDelete";
 import { SheetFrame } from "./SheetFrame";
 import { defaultSubjectColor, nextSubjectOrder } from "./fields";
-import type { EditorRequest } from "./request";
+import type { EditorRequest } from "../../ui/ui-context";
 
 const kindOptions = (Object.keys(subjectKindLabels) as SubjectKind[]).map((value) => ({
   value,

@@ -6,9 +6,8 @@ import { emptyData, replaceData } from "../../planner";
 import type { PlannerData } from "../../planner";
 import { ConfirmDialog } from "../../ui/ConfirmDialog";
 import { UIContext } from "../../ui/ui-context";
-import type { ConfirmRequest } from "../../ui/ui-context";
+import type { ConfirmRequest, EditorRequest } from "../../ui/ui-context";
 import { EditorSheet } from "./EditorSheet";
-import type { EditorRequest } from "./request";
 
 export function documentWith(parts: Partial<PlannerData>): PlannerData {
   return { ...emptyData(), ...parts };

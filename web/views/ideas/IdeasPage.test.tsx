@@ -3,8 +3,8 @@ import { useMemo, useState } from "react";
 import { afterEach, beforeEach, describe, expect, test, vi } from "vitest";
 import { emptyData, getData, replaceData, type Idea } from "../../planner";
 import { UIContext } from "../../ui/ui-context";
-import { EditorSheet } from "../editor/EditorSheet";
-import type { EditorRequest } from "../editor/request";
+import type { EditorRequest } from "../../ui/ui-context";
+import { EditorSheet } from "../editor";
 import { IdeasPage } from "./IdeasPage";
 
 const morning = Date.parse("2025-03-12T09:00:00+01:00");

@@ -1,6 +1,6 @@
 import { act, fireEvent, render, screen } from "@testing-library/react";
 import { afterEach, expect, it, vi } from "vitest";
-import { keyStorage, storageKeys } from "../../planner";
+import { getSetAsideKey, keyStorage, startPlanner, storageKeys } from "../../planner";
 import { LiveRegion } from "../../ui/announce";
 import { setAsideText, StorageNotices } from "./StorageNotices";
 
@@ -33,14 +33,12 @@ it("shows a lasting notice while a write has not landed and clears it once one d
   expect(localStorage.getItem(storageKeys.focusMode)).toBe("launch");
 });
 
-it("names the key that holds an unreadable document, until it is read", async () => {
+it("names the key that holds an unreadable document, until it is read", () => {
   localStorage.setItem(storageKeys.data, '{"version":1,"items":"oops"}');
-  vi.resetModules();
-  const planner = await import("../../planner");
-  const notices = await import("./StorageNotices");
-  render(<notices.StorageNotices />);
+  startPlanner();
+  render(<StorageNotices />);
   expect(notice(".storage-notice")).toContain(setAsideText("tavrel.data.v1.unreadable"));
-  expect(planner.getSetAsideKey()).toBe("tavrel.data.v1.unreadable");
+  expect(getSetAsideKey()).toBe("tavrel.data.v1.unreadable");
   fireEvent.click(screen.getByRole("button", { name: "知道了" }));
   expect(notice(".storage-notice")).toBeNull();
 });

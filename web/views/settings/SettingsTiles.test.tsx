@@ -9,13 +9,13 @@ import {
   type Term,
 } from "../../planner";
 import { UIContext, type ConfirmRequest } from "../../ui/ui-context";
-import type { UpdatePhase } from "../update/updateState";
+import type { UpdatePhase } from "../update";
 import { SettingsTiles } from "./SettingsTiles";
 import { SleepBar } from "./SleepBar";
 
 // The hosted panels have their own tests; here they only show where they stand.
 const termEdits: (Term | null)[] = [];
-vi.mock("../week/TermList", () => ({
+vi.mock("../terms/TermList", () => ({
   TermList: ({ onEdit }: { onEdit: (term: Term | null) => void }) => (
     <button type="button" className="terms" onClick={() => onEdit(null)}>
       terms
@@ -23,7 +23,7 @@ vi.mock("../week/TermList", () => ({
   ),
 }));
 vi.mock("./SyncPanel", () => ({ SyncPanel: () => <div className="sync">sync</div> }));
-vi.mock("../update/UpdatePanel", () => ({
+vi.mock("./UpdatePanel", () => ({
   UpdatePanel: () => <div className="update">update</div>,
 }));
 let phase: UpdatePhase = "unsupported";

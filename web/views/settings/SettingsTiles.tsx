@@ -9,11 +9,11 @@ import {
 } from "../../planner";
 import { TimeInput } from "../../ui/TimeInput";
 import { useUIContext } from "../../ui/ui-context";
-import { UpdatePanel } from "../update/UpdatePanel";
-import { useUpdateState } from "../update/updateState";
-import { TermList } from "../week/TermList";
+import { TermList } from "../terms";
+import { useUpdateState } from "../update";
 import { SleepBar } from "./SleepBar";
 import { SyncPanel } from "./SyncPanel";
+import { UpdatePanel } from "./UpdatePanel";
 import { goalDown, goalUp } from "./settings";
 
 /** Entry order of the first tile; the statistics above take 0 to 4. */

@@ -1,7 +1,7 @@
 // The app-update store: automatic and manual checks through the shell's
 // self-update service, then download, installation and restart.
-import { useSyncExternalStore } from "react";
 import type { DownloadEvent, Update } from "../../shell/updater";
+import { createStore, errorText, useStore } from "../../planner";
 import { inShell } from "../../ui/platform";
 
 export type UpdatePhase =
@@ -34,46 +34,32 @@ export const checkIntervalMs = 21_600_000;
 
 type Listener = () => void;
 
-const listeners = new Set<Listener>();
-let state: UpdateState = {
+const state = createStore<UpdateState>({
   phase: inShell ? "idle" : "unsupported",
   current: null,
   latest: null,
   notes: null,
   progress: 0,
   error: null,
-};
+});
 // The update of the last check that found one; a later check that finds nothing keeps it.
 let pendingUpdate: Update | null = null;
 
 export function getUpdateState(): UpdateState {
-  return state;
+  return state.get();
 }
 
 /** Merges the given members into a new state and tells every listener. */
 export function setUpdateState(change: Partial<UpdateState>): void {
-  state = { ...state, ...change };
-  for (const listener of [...listeners]) listener();
+  state.set({ ...state.get(), ...change });
 }
 
 export function subscribeUpdateState(listener: Listener): () => void {
-  listeners.add(listener);
-  return () => {
-    listeners.delete(listener);
-  };
+  return state.subscribe(listener);
 }
 
 export function useUpdateState(): UpdateState {
-  return useSyncExternalStore(subscribeUpdateState, getUpdateState);
-}
-
-function messageOf(failure: unknown): string {
-  if (failure instanceof Error) return failure.message;
-  if (typeof failure === "object" && failure !== null && "message" in failure) {
-    const { message } = failure as { message: unknown };
-    if (typeof message === "string") return message;
-  }
-  return String(failure);
+  return useStore(state);
 }
 
 /**
@@ -81,8 +67,9 @@ function messageOf(failure: unknown): string {
  * never show a failure and go back to "idle" when nothing is found.
  */
 export async function checkForUpdate(manual = false): Promise<void> {
-  if (!inShell || state.phase === "unsupported") return;
-  if (state.phase === "checking" || state.phase === "downloading") return;
+  const { phase } = state.get();
+  if (!inShell || phase === "unsupported") return;
+  if (phase === "checking" || phase === "downloading") return;
   setUpdateState({ phase: "checking", error: null });
   try {
     // The shell's modules load only once a check needs them.
@@ -110,7 +97,9 @@ export async function checkForUpdate(manual = false): Promise<void> {
     }
   } catch (failure) {
     setUpdateState(
-      manual ? { phase: "failed", error: messageOf(failure) } : { phase: "idle", error: null },
+      manual
+        ? { phase: "failed", error: errorText(failure, { anyObject: true }) }
+        : { phase: "idle", error: null },
     );
   }
 }
@@ -120,7 +109,8 @@ export async function installUpdate(): Promise<void> {
   const update = pendingUpdate;
   if (!update) return;
   // One installation at a time: a second click must not start another download.
-  if (state.phase === "downloading" || state.phase === "ready") return;
+  const { phase } = state.get();
+  if (phase === "downloading" || phase === "ready") return;
   setUpdateState({ phase: "downloading", progress: 0 });
   let total = 0;
   let received = 0;
@@ -138,7 +128,7 @@ export async function installUpdate(): Promise<void> {
     const process = await import("../../shell/process");
     await process.relaunch();
   } catch (failure) {
-    setUpdateState({ phase: "failed", error: messageOf(failure) });
+    setUpdateState({ phase: "failed", error: errorText(failure, { anyObject: true }) });
   }
 }
 

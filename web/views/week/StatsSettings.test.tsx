@@ -9,7 +9,7 @@ const now = at("10:00");
 
 // The hosted panels belong to their own views and have their own tests.
 vi.mock("../settings/SyncPanel", () => ({ SyncPanel: () => null }));
-vi.mock("./TermList", () => ({ TermList: () => null }));
+vi.mock("../terms/TermList", () => ({ TermList: () => null }));
 
 const text = (el: Element | null | undefined) => el?.textContent?.replace(/\s+/g, " ").trim();
 

@@ -16,7 +16,7 @@ import {
 import { EmptyState, ProgressBar } from "../../ui/atoms";
 import { icons } from "../../ui/icons";
 import { useUIContext } from "../../ui/ui-context";
-import { SettingsTiles } from "../settings/SettingsTiles";
+import { SettingsTiles } from "../settings";
 import { CompletionRing, MiniRing, SubjectDonut } from "./StatsCharts";
 import { barHeight, weekPercent, weekStats, type WeekStats } from "./stats";
 import { useCountUp } from "./useCountUp";

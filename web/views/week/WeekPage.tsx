@@ -2,8 +2,8 @@ import { useState } from "react";
 import { addDays, formatMonthDay, useData, weekStart, type Term } from "../../planner";
 import { Segmented } from "../../ui/atoms";
 import { useUIContext } from "../../ui/ui-context";
+import { TermEditor } from "../terms";
 import { StatsSettings } from "./StatsSettings";
-import { TermEditor } from "./TermEditor";
 import { WeekCalendar } from "./WeekCalendar";
 
 type WeekView = "calendar" | "stats";

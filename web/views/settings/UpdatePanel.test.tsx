@@ -2,9 +2,8 @@ import { act, fireEvent, render, screen } from "@testing-library/react";
 import { beforeEach, describe, expect, test, vi } from "vitest";
 import type { LaunchStatus } from "../../focus/launch";
 import { LaunchContentLine, launchStatusPollMs } from "./LaunchContentLine";
-import { UpdateChip } from "./UpdateChip";
+import { setUpdateState, UpdateChip, type UpdateState } from "../update";
 import { UpdatePanel } from "./UpdatePanel";
-import { setUpdateState, type UpdateState } from "./updateState";
 
 const calls = vi.hoisted(() => ({
   checkForUpdate: vi.fn(),
@@ -12,8 +11,8 @@ const calls = vi.hoisted(() => ({
   getLaunchStatus: vi.fn(),
   checkLaunchContent: vi.fn(),
 }));
-vi.mock("./updateState", async (original) => ({
-  ...(await original<typeof import("./updateState")>()),
+vi.mock("../update/updateState", async (original) => ({
+  ...(await original<typeof import("../update/updateState")>()),
   checkForUpdate: calls.checkForUpdate,
   installUpdate: calls.installUpdate,
 }));

@@ -1,0 +1,1 @@
+export { SettingsTiles } from "./SettingsTiles";
