@@ -25,8 +25,8 @@ const views = readdirSync("web/views", { withFileTypes: true })
   .map((entry) => entry.name);
 const viewEntries = "web/views/*/index.ts";
 const focusEntries = ["web/focus/{FocusSession.tsx,launch.ts}"];
-// Tests of any layer may use the shared test helpers (web/testing/); the last zone keeps them
-// out of the product.
+// Tests of any layer may use the shared test helpers (web/testing/); a rule further down keeps
+// them out of the product.
 const only = (folder, allowed, message) => ({
   target: `web/${folder}`,
   from: "web",
@@ -68,12 +68,6 @@ const layerZones = [
     from: "web/focus/**",
     except: focusEntries,
     message: "Outside the focus overlay only FocusSession.tsx and launch.ts are used.",
-  },
-  {
-    target: "web/**/!(*.test|test-setup).{ts,tsx}",
-    from: "web/testing/**",
-    except: ["web/testing/**/*.test.{ts,tsx}"],
-    message: "The shared test helpers serve tests only.",
   },
 ];
 
