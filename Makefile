@@ -31,7 +31,7 @@ uninstall:
 
 lint: deps
 	npx tsc -p tsconfig.json
-	npx eslint --max-warnings=0 --no-error-on-unmatched-pattern web tests bench scripts
+	npx eslint --max-warnings=0 --no-error-on-unmatched-pattern web tests bench scripts launch-content
 	npx prettier --check web
 
 test-web: deps
