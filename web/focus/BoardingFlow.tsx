@@ -132,12 +132,7 @@ export function BoardingFlow({ seed, title, initialMinutes, onBoard, onBack }: B
       {printing && seat && intent && (
         <PrintZone
           step={step}
-          flightNo={flightNo}
-          dest={dest}
-          minutes={minutes}
-          seat={seat}
-          intent={intent}
-          title={title}
+          pass={{ flightNo, dest, minutes, seat, intent, title }}
           boardingDate={boardingDate}
           onStep={setStep}
           onBoard={board}

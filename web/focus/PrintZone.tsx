@@ -1,17 +1,13 @@
 import { formatClock } from "../planner";
-import { BoardingPass } from "./BoardingPass";
+import { BoardingPass, type BoardingPassProps } from "./BoardingPass";
 import type { BoardStep } from "./flight";
-import { distanceKm, formatKm, originAirport, type Airport } from "./geo";
+import { distanceKm, formatKm, originAirport } from "./geo";
 
 export type PrintZoneProps = {
   /** One of the printing steps: print, ready, checked, torn. */
   step: BoardStep;
-  flightNo: string;
-  dest: Airport;
-  minutes: number;
-  seat: string;
-  intent: string;
-  title: string;
+  /** What the pass says of the flight. */
+  pass: Pick<BoardingPassProps, "flightNo" | "dest" | "minutes" | "seat" | "intent" | "title">;
   /** When boarding began: the pass's date. */
   boardingDate: number;
   onStep: (next: BoardStep) => void;
@@ -19,18 +15,8 @@ export type PrintZoneProps = {
 };
 
 /** Boarding's last steps: the pass prints, is checked in, is torn, and the run boards. */
-export function PrintZone({
-  step,
-  flightNo,
-  dest,
-  minutes,
-  seat,
-  intent,
-  title,
-  boardingDate,
-  onStep,
-  onBoard,
-}: PrintZoneProps) {
+export function PrintZone({ step, pass, boardingDate, onStep, onBoard }: PrintZoneProps) {
+  const { dest, minutes } = pass;
   const now = Date.now();
   const distance = distanceKm(originAirport, dest);
   return (
@@ -38,12 +24,7 @@ export function PrintZone({
       <div className="print-slot" />
       <div className="print-window">
         <BoardingPass
-          flightNo={flightNo}
-          dest={dest}
-          minutes={minutes}
-          seat={seat}
-          intent={intent}
-          title={title}
+          {...pass}
           boarding={step === "torn" ? formatClock(now) : "现在"}
           date={boardingDate}
           tearable={step === "checked"}
