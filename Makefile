@@ -32,12 +32,12 @@ uninstall:
 # File names must stay apart on disks that ignore case (Windows, macOS), and
 # the C++ keeps the tree's clang-format style.
 lint: deps
-	@dups=$$(git ls-files | sort -f | uniq -di); [ -z "$$dups" ] || { echo "File names that collide when case is ignored:"; git ls-files | grep -iFx "$$dups"; exit 1; }
+	@dups=$$(git ls-files --deduplicate | sort -f | uniq -di); [ -z "$$dups" ] || { echo "File names that collide when case is ignored:"; git ls-files | grep -iFx "$$dups"; exit 1; }
 	git ls-files -z '*.cpp' '*.hpp' | xargs -0 clang-format --dry-run --Werror
 	npx tsc -p tsconfig.json
 	npx tsc -p tsconfig.tests.json
-	npx eslint --max-warnings=0 --no-error-on-unmatched-pattern web tests bench scripts
-	npx prettier --check web tests
+	npx eslint --max-warnings=0 --no-error-on-unmatched-pattern web tests bench scripts launch-content
+	npx prettier --check web tests launch-content
 
 test-web: deps
 	npm test

@@ -138,6 +138,12 @@ export default tseslint.config(
     languageOptions: { globals: { ...globals.node } },
   },
   {
+    // The built-in launch page: plain browser modules, served as they are.
+    files: ["launch-content/**/*.js"],
+    languageOptions: { sourceType: "module", globals: { ...globals.browser } },
+    rules: { "no-var": "error", "prefer-const": "error" },
+  },
+  {
     // Functions handed to page.evaluate (or a host session's execute) run in the browser.
     files: ["tests/e2e/**/*.{js,mjs}", "bench/**/*.mjs"],
     languageOptions: { globals: { ...globals.node, ...globals.browser } },

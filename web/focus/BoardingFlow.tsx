@@ -1,31 +1,11 @@
-import { useEffect, useMemo, useRef, useState, type CSSProperties } from "react";
-import { formatClock } from "../planner";
+import { useEffect, useMemo, useRef, useState } from "react";
 import { isButtonFocused } from "../ui/layers";
-import { BoardingPass } from "./BoardingPass";
+import { BoardMap } from "./BoardMap";
 import { CabinSeatMap } from "./CabinSeatMap";
-import { DurationRuler } from "./DurationRuler";
-import { AirportTag, FlightMap, MapLabel } from "./FlightMap";
-import {
-  boardCamera,
-  flightNumber,
-  initialRulerMinutes,
-  originPoint,
-  polylinePath,
-  routeStepCamera,
-  type BoardStep,
-  type Flight,
-} from "./flight";
-import {
-  distanceKm,
-  flightMinutes,
-  formatFlightTime,
-  formatKm,
-  greatCircle,
-  nearestDestinations,
-  originAirport,
-  projectLatLon,
-  reachRadius,
-} from "./geo";
+import { flightNumber, initialRulerMinutes, type BoardStep, type Flight } from "./flight";
+import { nearestDestinations } from "./geo";
+import { PrintZone } from "./PrintZone";
+import { RouteSheet } from "./RouteSheet";
 
 export type BoardingFlowProps = {
   seed: string;
@@ -68,10 +48,6 @@ export function BoardingFlow({ seed, title, initialMinutes, onBoard, onBack }: B
   const options = useMemo(() => nearestDestinations(minutes), [minutes]);
   const dest = options.find((a) => a.code === destCode) ?? options[0];
   const flightNo = useMemo(() => flightNumber(seed), [seed]);
-  const destPoint = useMemo(() => projectLatLon(dest), [dest]);
-  const route = useMemo(() => greatCircle(originAirport, dest, 64), [dest]);
-  const distance = distanceKm(originAirport, dest);
-  const reach = reachRadius(minutes);
 
   const changeMinutes = (next: number) => {
     setMinutes(next);
@@ -119,92 +95,22 @@ export function BoardingFlow({ seed, title, initialMinutes, onBoard, onBack }: B
     else setStep("seat");
   };
 
-  const camera = step === "route" ? routeStepCamera(destPoint, minutes) : boardCamera(destPoint);
-  const east = destPoint.x >= originPoint.x;
-  const ringStyle = { r: reach } as CSSProperties;
-  const mapClass =
-    step === "seat"
-      ? "board-map is-behind"
-      : step === "checked" || step === "torn"
-        ? "board-map is-dim"
-        : "board-map";
-  const now = Date.now();
   const printing = step === "print" || step === "ready" || step === "checked" || step === "torn";
 
   return (
     <div className={`board step-${step}`}>
-      <div className={mapClass}>
-        <FlightMap camera={camera} duration={1.2}>
-          {step === "route" && (
-            <g className="ring">
-              <circle
-                className="ring-fill"
-                cx={originPoint.x}
-                cy={originPoint.y}
-                style={ringStyle}
-              />
-              <circle
-                className="ring-edge"
-                cx={originPoint.x}
-                cy={originPoint.y}
-                style={ringStyle}
-              />
-            </g>
-          )}
-          <path
-            key={`route-${dest.code}`}
-            className="route-line"
-            d={polylinePath(route)}
-            pathLength={1}
-          />
-          {step === "route" &&
-            options
-              .filter((a) => a.code !== dest.code)
-              .map((a) => (
-                <MapLabel key={a.code} at={projectLatLon(a)} className="fmap-option">
-                  <circle className="fmap-pin" r="4" />
-                </MapLabel>
-              ))}
-          <AirportTag airport={originAirport} kind="from" side={east ? "left" : "right"} />
-          <AirportTag
-            key={`to-${dest.code}`}
-            airport={dest}
-            kind="to"
-            side={east ? "right" : "left"}
-          />
-        </FlightMap>
-      </div>
+      <BoardMap step={step} minutes={minutes} dest={dest} options={options} />
       <BackButton onClick={back} />
 
       {step === "route" && (
-        <div className="route-sheet">
-          <DurationRuler value={minutes} onChange={changeMinutes} />
-          <div className="dest-cards">
-            {options.map((a) => (
-              <button
-                key={a.code}
-                type="button"
-                className={a.code === dest.code ? "dest-card is-on" : "dest-card"}
-                aria-pressed={a.code === dest.code}
-                onClick={() => setDestCode(a.code)}
-              >
-                <span className="tag-chip">{a.code}</span>
-                <strong>{a.city}</strong>
-                <small>
-                  {formatKm(distanceKm(originAirport, a))} km · 实际航程{" "}
-                  {formatFlightTime(flightMinutes(a))}
-                </small>
-              </button>
-            ))}
-          </div>
-          <button
-            type="button"
-            className="focus-btn is-primary board-go"
-            onClick={() => setStep("seat")}
-          >
-            飞往{dest.city} · {minutes} 分钟
-          </button>
-        </div>
+        <RouteSheet
+          minutes={minutes}
+          onMinutes={changeMinutes}
+          dest={dest}
+          options={options}
+          onDest={setDestCode}
+          onGo={() => setStep("seat")}
+        />
       )}
 
       {step === "seat" && (
@@ -224,47 +130,13 @@ export function BoardingFlow({ seed, title, initialMinutes, onBoard, onBack }: B
       )}
 
       {printing && seat && intent && (
-        <div className={`print-zone is-${step}`}>
-          <div className="print-slot" />
-          <div className="print-window">
-            <BoardingPass
-              flightNo={flightNo}
-              dest={dest}
-              minutes={minutes}
-              seat={seat}
-              intent={intent}
-              title={title}
-              boarding={step === "torn" ? formatClock(now) : "现在"}
-              date={boardingDate}
-              tearable={step === "checked"}
-              torn={step === "torn"}
-              onTear={() => setStep("torn")}
-            />
-          </div>
-          <div className="board-actions">
-            {step === "ready" && (
-              <button
-                type="button"
-                className="focus-btn is-primary board-go"
-                onClick={() => setStep("checked")}
-              >
-                值机
-              </button>
-            )}
-            {step === "checked" && <p className="tear-hint">沿虚线拖动，撕下登机存根</p>}
-            {step === "torn" && (
-              <>
-                <p className="tear-hint">
-                  {formatKm(distance)} km · 预计 {formatClock(now + minutes * 60_000)} 抵达
-                  {dest.city}
-                </p>
-                <button type="button" className="focus-btn is-primary board-go" onClick={board}>
-                  开始登机
-                </button>
-              </>
-            )}
-          </div>
-        </div>
+        <PrintZone
+          step={step}
+          pass={{ flightNo, dest, minutes, seat, intent, title }}
+          boardingDate={boardingDate}
+          onStep={setStep}
+          onBoard={board}
+        />
       )}
     </div>
   );
