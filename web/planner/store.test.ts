@@ -1,13 +1,11 @@
 import { act, renderHook } from "@testing-library/react";
 import { afterEach, describe, expect, it, vi } from "vitest";
+import { at } from "../testing";
 import { emptyData, type Item, type PlannerData, type Slot, type Term } from "./data";
 
 const key = "tavrel.data.v1";
 const sideKey = "tavrel.data.v1.unreadable";
 const baseKey = "tavrel.sync.base";
-
-const at = (y: number, mo: number, d: number, h = 0, mi = 0) =>
-  new Date(y, mo - 1, d, h, mi).getTime();
 
 /** The store started on the given local storage contents. */
 async function startStore(stored: Record<string, string> = {}) {
