@@ -159,6 +159,8 @@ class GtkPlatform final : public Platform {
     std::string init();
     // One copy per user: an error text, or exits when another copy runs.
     std::string claim_single_instance();
+    // Exits when another copy holds the name and was asked to show its window.
+    void claim_bus_name();
 
     void run_on_main(std::function<void()> work) override {
         // The idle source owns the work until drop_posted.
@@ -180,6 +182,7 @@ class GtkPlatform final : public Platform {
     [[noreturn]] void run(std::function<void()> on_ready) override;
 
   private:
+    void create_view();
     void create_window();
     void close_window();
     std::string open_page_store();
@@ -314,16 +317,10 @@ std::string GtkPlatform::init() {
     return {};
 }
 
-void GtkPlatform::create_window() {
-    const WindowConfig& config = app_.main_window();
-    window_ = gtk_window_new(GTK_WINDOW_TOPLEVEL);
-    gtk_window_set_title(GTK_WINDOW(window_), config.title.c_str());
-    gtk_window_set_resizable(GTK_WINDOW(window_), config.resizable);
-    gtk_window_set_decorated(GTK_WINDOW(window_), config.decorations);
-    gtk_window_set_deletable(GTK_WINDOW(window_), config.closable);
-    place_window(GTK_WINDOW(window_), config);
-    set_window_icon(GTK_WINDOW(window_), app_.context().icon);
-
+// The web view exists and loads the page before the window does: starting
+// WebKit's processes is the longest step to the first paint, and the window
+// is built, placed and mapped while they start.
+void GtkPlatform::create_view() {
     view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context_.get(),
                                          "user-content-manager", content_.get(),
                                          "is-controlled-by-automation", automation_, nullptr));
@@ -342,6 +339,17 @@ void GtkPlatform::create_window() {
     g_signal_connect(view_, "close", G_CALLBACK(&GtkPlatform::on_view_close), this);
     g_signal_connect(view_, "web-process-terminated",
                      G_CALLBACK(&GtkPlatform::on_web_process_terminated), this);
+}
+
+void GtkPlatform::create_window() {
+    const WindowConfig& config = app_.main_window();
+    window_ = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+    gtk_window_set_title(GTK_WINDOW(window_), config.title.c_str());
+    gtk_window_set_resizable(GTK_WINDOW(window_), config.resizable);
+    gtk_window_set_decorated(GTK_WINDOW(window_), config.decorations);
+    gtk_window_set_deletable(GTK_WINDOW(window_), config.closable);
+    place_window(GTK_WINDOW(window_), config);
+    set_window_icon(GTK_WINDOW(window_), app_.context().icon);
     g_signal_connect(window_, "destroy", G_CALLBACK(&GtkPlatform::on_destroy), this);
 
     gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(view_));
@@ -351,15 +359,18 @@ void GtkPlatform::create_window() {
 }
 
 void GtkPlatform::run(std::function<void()> on_ready) {
-    create_window();
     if (auto error = app_.run_setup_hook()) {
         std::fprintf(stderr, "Failed to setup app: %s\n", error->c_str());
         std::fflush(stderr);
         _exit(101);
     }
-    // The hook has run: page commands may flow from here on.
+    // The hook has run: page commands may flow from here on (they are handled
+    // in the event loop, which starts below).
+    create_view();
     const std::string address = std::string(bridge::page_origin) + "/" + app_.main_window().url;
     webkit_web_view_load_uri(view_, address.c_str());
+    claim_bus_name();
+    create_window();
     if (on_ready)
         on_ready();
 
@@ -560,6 +571,10 @@ void GtkPlatform::on_web_process_terminated(WebKitWebView* view,
 
 // ---- one copy per user ------------------------------------------------------------
 
+// The data folder's lock decides at once. The name on the session bus, which
+// lets a later copy bring this one's window to the front, is claimed once the
+// page is loading (claim_bus_name): the bus's round trips then overlap the
+// start of WebKit's processes instead of delaying it.
 std::string GtkPlatform::claim_single_instance() {
     std::string id = app_.context().config.identifier;
     // Test builds run many copies side by side, each on its own data folder.
@@ -569,24 +584,10 @@ std::string GtkPlatform::claim_single_instance() {
         id += ".test_";
         id += hash;
     }
+    // Made now, so that WebKit's processes see the application's id.
     if (g_application_id_is_valid(id.c_str())) {
         instance_ = gtk_application_new(id.c_str(), G_APPLICATION_DEFAULT_FLAGS);
         g_signal_connect(instance_, "activate", G_CALLBACK(&GtkPlatform::on_activate), this);
-        GError* error = nullptr;
-        // Without a session bus this succeeds as the only copy; the lock below decides.
-        if (!g_application_register(G_APPLICATION(instance_), nullptr, &error)) {
-            std::fprintf(stderr, "Tavrel: cannot claim %s on the session bus: %s\n", id.c_str(),
-                         error ? error->message : "unknown error");
-            g_clear_error(&error);
-        } else if (g_application_get_is_remote(G_APPLICATION(instance_))) {
-            g_application_activate(G_APPLICATION(instance_));
-            if (GDBusConnection* bus = g_application_get_dbus_connection(G_APPLICATION(instance_)))
-                g_dbus_connection_flush_sync(bus, nullptr, nullptr);
-            std::fprintf(stderr,
-                         "Tavrel is already running; its window was brought to the front.\n");
-            std::fflush(stderr);
-            _exit(0);
-        }
     }
     std::error_code ec;
     const auto data = app_.app_data_dir();
@@ -595,11 +596,32 @@ std::string GtkPlatform::claim_single_instance() {
         return "cannot create the data folder " + data.string() + ": " + ec.message();
     lock_fd_ = ::open((data / ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
     if (lock_fd_ >= 0 && ::flock(lock_fd_, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK) {
+        claim_bus_name(); // ends here when the running copy answers on the bus
         std::fprintf(stderr, "Tavrel is already running on %s.\n", data.c_str());
         std::fflush(stderr);
         _exit(0);
     }
     return {};
+}
+
+void GtkPlatform::claim_bus_name() {
+    if (!instance_)
+        return;
+    GError* error = nullptr;
+    // Without a session bus this succeeds as the only copy; the lock decides.
+    if (!g_application_register(G_APPLICATION(instance_), nullptr, &error)) {
+        std::fprintf(stderr, "Tavrel: cannot claim %s on the session bus: %s\n",
+                     g_application_get_application_id(G_APPLICATION(instance_)),
+                     error ? error->message : "unknown error");
+        g_clear_error(&error);
+    } else if (g_application_get_is_remote(G_APPLICATION(instance_))) {
+        g_application_activate(G_APPLICATION(instance_));
+        if (GDBusConnection* bus = g_application_get_dbus_connection(G_APPLICATION(instance_)))
+            g_dbus_connection_flush_sync(bus, nullptr, nullptr);
+        std::fprintf(stderr, "Tavrel is already running; its window was brought to the front.\n");
+        std::fflush(stderr);
+        _exit(0);
+    }
 }
 
 void GtkPlatform::release_single_instance() {
