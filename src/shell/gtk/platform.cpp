@@ -182,8 +182,8 @@ class GtkPlatform final : public Platform {
     [[noreturn]] void run(std::function<void()> on_ready) override;
 
   private:
-    void create_view();
     void create_window();
+    void show_window();
     void close_window();
     std::string open_page_store();
     void refresh_store_snapshot();
@@ -317,10 +317,16 @@ std::string GtkPlatform::init() {
     return {};
 }
 
-// The web view exists and loads the page before the window does: starting
-// WebKit's processes is the longest step to the first paint, and the window
-// is built, placed and mapped while they start.
-void GtkPlatform::create_view() {
+void GtkPlatform::create_window() {
+    const WindowConfig& config = app_.main_window();
+    window_ = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+    gtk_window_set_title(GTK_WINDOW(window_), config.title.c_str());
+    gtk_window_set_resizable(GTK_WINDOW(window_), config.resizable);
+    gtk_window_set_decorated(GTK_WINDOW(window_), config.decorations);
+    gtk_window_set_deletable(GTK_WINDOW(window_), config.closable);
+    place_window(GTK_WINDOW(window_), config);
+    set_window_icon(GTK_WINDOW(window_), app_.context().icon);
+
     view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context_.get(),
                                          "user-content-manager", content_.get(),
                                          "is-controlled-by-automation", automation_, nullptr));
@@ -339,38 +345,34 @@ void GtkPlatform::create_view() {
     g_signal_connect(view_, "close", G_CALLBACK(&GtkPlatform::on_view_close), this);
     g_signal_connect(view_, "web-process-terminated",
                      G_CALLBACK(&GtkPlatform::on_web_process_terminated), this);
-}
-
-void GtkPlatform::create_window() {
-    const WindowConfig& config = app_.main_window();
-    window_ = gtk_window_new(GTK_WINDOW_TOPLEVEL);
-    gtk_window_set_title(GTK_WINDOW(window_), config.title.c_str());
-    gtk_window_set_resizable(GTK_WINDOW(window_), config.resizable);
-    gtk_window_set_decorated(GTK_WINDOW(window_), config.decorations);
-    gtk_window_set_deletable(GTK_WINDOW(window_), config.closable);
-    place_window(GTK_WINDOW(window_), config);
-    set_window_icon(GTK_WINDOW(window_), app_.context().icon);
     g_signal_connect(window_, "destroy", G_CALLBACK(&GtkPlatform::on_destroy), this);
 
     gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(view_));
+}
+
+// Shown only once the page is loading: starting WebKit's processes is the
+// longest step to the first paint, and the window is realised and mapped
+// while they start. A view that is mapped before its web process starts also
+// makes its first draw wait up to half a second for that process, which in
+// turn waits for this thread.
+void GtkPlatform::show_window() {
     gtk_widget_show_all(window_);
-    if (config.focus)
+    if (app_.main_window().focus)
         gtk_window_present(GTK_WINDOW(window_));
 }
 
 void GtkPlatform::run(std::function<void()> on_ready) {
+    create_window();
     if (auto error = app_.run_setup_hook()) {
         std::fprintf(stderr, "Failed to setup app: %s\n", error->c_str());
         std::fflush(stderr);
         _exit(101);
     }
-    // The hook has run: page commands may flow from here on (they are handled
-    // in the event loop, which starts below).
-    create_view();
+    // The hook has run: page commands may flow from here on.
     const std::string address = std::string(bridge::page_origin) + "/" + app_.main_window().url;
     webkit_web_view_load_uri(view_, address.c_str());
     claim_bus_name();
-    create_window();
+    show_window();
     if (on_ready)
         on_ready();
 
