@@ -8,6 +8,7 @@ import { LiveRegion } from "./ui/announce";
 import { ConfirmDialog } from "./ui/ConfirmDialog";
 import { icons } from "./ui/icons";
 import { usePageFocusKeeper } from "./ui/layers";
+import { preloadable } from "./ui/preloadable";
 import { dragRegionProps, inShell, isMac, shortcutModifier } from "./ui/platform";
 import { UIContext, useClock, type ConfirmRequest, type EditorRequest } from "./ui/ui-context";
 import { EditorSheet } from "./views/editor";
@@ -30,10 +31,14 @@ const WeekPage = lazy(() =>
   import("./views/week").then((module) => ({ default: module.WeekPage })),
 );
 
-// The focus overlay, with its map data, is fetched when a session is first started.
-const FocusSession = lazy(() =>
-  import("./focus/FocusSession").then((module) => ({ default: module.FocusSession })),
+// The focus overlay, with its map data, is not in the first script. It is
+// fetched once the page has settled after its first paint (or when a session
+// is started before that), so that a start shows it in the same frame.
+const focusOverlay = preloadable(() =>
+  import("./focus/FocusSession").then((module) => module.FocusSession),
 );
+const FocusSession = focusOverlay.Component;
+const overlayPreloadMs = 1000;
 
 const rootClass = ["app", isMac ? "is-mac" : "is-win", inShell ? "is-shell" : null]
   .filter(Boolean)
@@ -100,7 +105,9 @@ export function App() {
     const stopSync = startAutoSync();
     const stopUpdates = startUpdateTimers();
     const stopAnnouncements = startAnnouncements();
+    const preload = window.setTimeout(() => void focusOverlay.preload(), overlayPreloadMs);
     return () => {
+      window.clearTimeout(preload);
       stopSync();
       stopUpdates();
       stopAnnouncements();

@@ -140,6 +140,8 @@ class GtkPlatform final : public Platform {
     Result<void> init();
     // One copy per user: exits when another copy runs.
     Result<void> claim_single_instance();
+    // Exits when another copy holds the name and was asked to show its window.
+    void claim_bus_name();
 
     void run_on_main(std::function<void()> work) override {
         // The idle source owns the work until drop_posted.
@@ -162,6 +164,7 @@ class GtkPlatform final : public Platform {
 
   private:
     void create_window();
+    void show_window();
     void close_window();
     Result<void> open_page_store();
     void refresh_store_snapshot();
@@ -324,8 +327,16 @@ void GtkPlatform::create_window() {
     g_signal_connect(window_, "destroy", G_CALLBACK(&GtkPlatform::on_destroy), this);
 
     gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(view_));
+}
+
+// Shown only once the page is loading: starting WebKit's processes is the
+// longest step to the first paint, and the window is realised and mapped
+// while they start. A view that is mapped before its web process starts also
+// makes its first draw wait up to half a second for that process, which in
+// turn waits for this thread.
+void GtkPlatform::show_window() {
     gtk_widget_show_all(window_);
-    if (config.focus)
+    if (app_.main_window().focus)
         gtk_window_present(GTK_WINDOW(window_));
 }
 
@@ -339,6 +350,8 @@ void GtkPlatform::run(std::function<void()> on_ready) {
     // The hook has run: page commands may flow from here on.
     const std::string address = std::string(bridge::page_origin) + "/" + app_.main_window().url;
     webkit_web_view_load_uri(view_, address.c_str());
+    claim_bus_name();
+    show_window();
     if (on_ready)
         on_ready();
 
@@ -526,6 +539,10 @@ void GtkPlatform::on_web_process_terminated(WebKitWebView* view,
 
 // ---- one copy per user ------------------------------------------------------------
 
+// The data folder's lock decides at once. The name on the session bus, which
+// lets a later copy bring this one's window to the front, is claimed once the
+// page is loading (claim_bus_name): the bus's round trips then overlap the
+// start of WebKit's processes instead of delaying it.
 Result<void> GtkPlatform::claim_single_instance() {
     std::string id = app_.context().config.identifier;
     // Test builds run many copies side by side, each on its own data folder.
@@ -535,24 +552,10 @@ Result<void> GtkPlatform::claim_single_instance() {
         id += ".test_";
         id += hash;
     }
+    // Made now, so that WebKit's processes see the application's id.
     if (g_application_id_is_valid(id.c_str())) {
         instance_ = gtk_application_new(id.c_str(), G_APPLICATION_DEFAULT_FLAGS);
         g_signal_connect(instance_, "activate", G_CALLBACK(&GtkPlatform::on_activate), this);
-        GError* error = nullptr;
-        // Without a session bus this succeeds as the only copy; the lock below decides.
-        if (!g_application_register(G_APPLICATION(instance_), nullptr, &error)) {
-            std::fprintf(stderr, "Tavrel: cannot claim %s on the session bus: %s\n", id.c_str(),
-                         error ? error->message : "unknown error");
-            g_clear_error(&error);
-        } else if (g_application_get_is_remote(G_APPLICATION(instance_))) {
-            g_application_activate(G_APPLICATION(instance_));
-            if (GDBusConnection* bus = g_application_get_dbus_connection(G_APPLICATION(instance_)))
-                g_dbus_connection_flush_sync(bus, nullptr, nullptr);
-            std::fprintf(stderr,
-                         "Tavrel is already running; its window was brought to the front.\n");
-            std::fflush(stderr);
-            std::_Exit(0);
-        }
     }
     std::error_code ec;
     const auto data = app_.app_data_dir();
@@ -562,6 +565,7 @@ Result<void> GtkPlatform::claim_single_instance() {
     // A lock file that cannot be opened leaves the bus name alone to decide.
     if (auto lock = os::FileLock::try_take(data / ".lock", 0600)) {
         if (lock->busy()) {
+            claim_bus_name(); // ends here when the running copy answers on the bus
             std::fprintf(stderr, "Tavrel is already running on %s.\n", data.c_str());
             std::fflush(stderr);
             std::_Exit(0);
@@ -569,6 +573,26 @@ Result<void> GtkPlatform::claim_single_instance() {
         lock_.emplace(std::move(*lock));
     }
     return {};
+}
+
+void GtkPlatform::claim_bus_name() {
+    if (!instance_)
+        return;
+    GError* error = nullptr;
+    // Without a session bus this succeeds as the only copy; the lock decides.
+    if (!g_application_register(G_APPLICATION(instance_), nullptr, &error)) {
+        std::fprintf(stderr, "Tavrel: cannot claim %s on the session bus: %s\n",
+                     g_application_get_application_id(G_APPLICATION(instance_)),
+                     error ? error->message : "unknown error");
+        g_clear_error(&error);
+    } else if (g_application_get_is_remote(G_APPLICATION(instance_))) {
+        g_application_activate(G_APPLICATION(instance_));
+        if (GDBusConnection* bus = g_application_get_dbus_connection(G_APPLICATION(instance_)))
+            g_dbus_connection_flush_sync(bus, nullptr, nullptr);
+        std::fprintf(stderr, "Tavrel is already running; its window was brought to the front.\n");
+        std::fflush(stderr);
+        std::_Exit(0);
+    }
 }
 
 void GtkPlatform::release_single_instance() {
