@@ -1,0 +1,130 @@
+// What the web view asks of the host: the program's schemes, the page's
+// commands, and where the window may navigate.
+#include "../bridge.hpp"
+#include "../navigation.hpp"
+#include "platform.hpp"
+
+#include <string>
+#include <string_view>
+
+namespace tavrel::shell::gtk {
+namespace {
+
+void finish_scheme_request(WebKitURISchemeRequest* request, const UriResponse& answer) {
+    auto bytes = g_bytes_new(answer.body.data(), answer.body.size());
+    auto stream = Object<GInputStream>::adopt(g_memory_input_stream_new_from_bytes(bytes));
+    g_bytes_unref(bytes);
+    auto response = Object<WebKitURISchemeResponse>::adopt(
+        webkit_uri_scheme_response_new(stream.get(), static_cast<gint64>(answer.body.size())));
+    webkit_uri_scheme_response_set_status(response.get(), static_cast<guint>(answer.status),
+                                          nullptr);
+    SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+    for (const auto& [name, value] : answer.headers) {
+        soup_message_headers_append(headers, name.c_str(), value.c_str());
+        if (g_ascii_strcasecmp(name.c_str(), "Content-Type") == 0) {
+            std::string mime = value.substr(0, value.find(';'));
+            webkit_uri_scheme_response_set_content_type(response.get(), mime.c_str());
+        }
+    }
+    webkit_uri_scheme_response_set_http_headers(response.get(), headers); // takes the headers
+    webkit_uri_scheme_request_finish_with_response(request, response.get());
+}
+
+} // namespace
+
+void GtkPlatform::on_scheme(WebKitURISchemeRequest* request, gpointer data) {
+    auto* self = static_cast<GtkPlatform*>(data);
+    UriRequest info;
+    info.uri = webkit_uri_scheme_request_get_uri(request);
+    const char* method = webkit_uri_scheme_request_get_http_method(request);
+    info.method = method ? method : "GET";
+    // The path as written in the address: between the authority and ?/#.
+    std::string_view uri = info.uri;
+    if (auto start = uri.find("://"); start != std::string_view::npos) {
+        auto slash = uri.find('/', start + 3);
+        info.path = slash == std::string_view::npos
+                        ? "/"
+                        : std::string(uri.substr(slash, uri.find_first_of("?#", slash) - slash));
+    }
+    auto held = Object<WebKitURISchemeRequest>::retain(request);
+    const std::string scheme = webkit_uri_scheme_request_get_scheme(request);
+    self->app_.handle_scheme(scheme, std::move(info), [held](UriResponse answer) {
+        finish_scheme_request(held.get(), answer);
+    });
+}
+
+gboolean GtkPlatform::on_message(WebKitUserContentManager*, JSCValue* value,
+                                 WebKitScriptMessageReply* reply, gpointer data) {
+    auto* self = static_cast<GtkPlatform*>(data);
+    auto held_reply = ReplyRef::retain(reply);
+    auto js = Object<JSCContext>::retain(jsc_value_get_context(value));
+    auto answer = [held_reply, js](std::string text) {
+        JSCValue* result = jsc_value_new_string(js.get(), text.c_str());
+        webkit_script_message_reply_return_value(held_reply.get(), result);
+        g_object_unref(result);
+    };
+    if (!jsc_value_is_string(value)) {
+        answer(bridge::encode_reply(false, nullptr, "invalid command message"));
+        return TRUE;
+    }
+    char* text = jsc_value_to_string(value);
+    std::string message = text ? text : "";
+    g_free(text);
+    self->app_.handle_message(message, std::move(answer));
+    return TRUE;
+}
+
+gboolean GtkPlatform::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
+                                       WebKitPolicyDecisionType type, gpointer data) {
+    auto* self = static_cast<GtkPlatform*>(data);
+    if (type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
+        webkit_policy_decision_ignore(decision);
+        return TRUE;
+    }
+    if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION)
+        return FALSE;
+    WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(
+        WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+    const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+    switch (navigation_for(uri ? uri : "", self->app_.custom_schemes())) {
+    case Navigation::page:
+        self->refresh_store_snapshot();
+        webkit_policy_decision_use(decision);
+        break;
+    case Navigation::frame:
+        webkit_policy_decision_use(decision);
+        break;
+    case Navigation::refused:
+        webkit_policy_decision_ignore(decision);
+        break;
+    }
+    return TRUE;
+}
+
+void GtkPlatform::on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer data) {
+    // The policy above cannot tell the window's own frame from the page's
+    // frames, which may show the program's other schemes. The window itself
+    // only ever shows the page: a document from elsewhere that it committed
+    // to (it has no bridge) is replaced by the page at once.
+    if (event != WEBKIT_LOAD_COMMITTED)
+        return;
+    auto* self = static_cast<GtkPlatform*>(data);
+    const char* uri = webkit_web_view_get_uri(view);
+    if (navigation_for(uri ? uri : "", self->app_.custom_schemes()) != Navigation::page)
+        webkit_web_view_load_uri(
+            view, (std::string(bridge::page_origin) + "/" + self->app_.main_window().url).c_str());
+}
+
+gboolean GtkPlatform::on_view_close(WebKitWebView*, gpointer data) {
+    static_cast<GtkPlatform*>(data)->quit(0);
+    return TRUE;
+}
+
+void GtkPlatform::on_web_process_terminated(WebKitWebView* view,
+                                            WebKitWebProcessTerminationReason reason, gpointer) {
+    // A crashed page would leave an empty window; bring the planner back.
+    if (reason != WEBKIT_WEB_PROCESS_TERMINATED_BY_API)
+        webkit_web_view_reload(view);
+}
+
+} // namespace tavrel::shell::gtk
