@@ -2,8 +2,8 @@
 // folder: platform.cpp (start-up, the event loop, quitting), window.cpp (the
 // window and dragging), web_view.cpp (schemes, page messages, navigation),
 // single_instance.cpp (one copy per user), stored_keys.cpp (the page's store)
-// and automation.cpp (test builds only). Compiled with TAVREL_AUTOMATION=1
-// into the test builds' shell only.
+// and automation.cpp (test builds only); message.hpp holds the plain message
+// windows. Compiled with TAVREL_AUTOMATION=1 into the test builds' shell only.
 #pragma once
 
 #include "../page_store.hpp"
