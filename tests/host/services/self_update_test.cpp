@@ -302,12 +302,12 @@ class InstallTest : public ::testing::Test {
 };
 
 TEST_F(InstallTest, ReplacesTheProgramAndKeepsItsMode) {
-    struct stat before {};
+    struct stat before{};
     ASSERT_EQ(::stat(program.c_str(), &before), 0);
     auto installed = install_program_file(program, "new program");
     EXPECT_TRUE(installed) << installed.error();
     EXPECT_EQ(read_file(program), "new program");
-    struct stat after {};
+    struct stat after{};
     ASSERT_EQ(::stat(program.c_str(), &after), 0);
     EXPECT_EQ(after.st_mode & 07777, 0755u);
     EXPECT_NE(after.st_ino, before.st_ino); // a new file renamed into place
