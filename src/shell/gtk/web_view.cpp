@@ -35,19 +35,24 @@ void finish_scheme_request(WebKitURISchemeRequest* request, const UriResponse& a
     webkit_uri_scheme_request_finish_with_response(request, response.get());
 }
 
-// The page's web process deaths of the last minute, oldest first (main thread).
+// The page's web process deaths of the last minute, oldest first, and
+// whether the host has given up on it (main thread only).
 std::deque<gint64> recent_deaths;
+bool gave_up = false;
 constexpr std::size_t kDeathsBeforeGivingUp = 3;
 constexpr gint64 kDeathWindowUs = 60 * G_USEC_PER_SEC;
 
 struct PageLost {
     GtkPlatform* platform;
-    GtkWindow* window;
+    GtkWindow* window; // cleared by GTK when the window goes first
     std::filesystem::path data_dir;
 };
 
 gboolean tell_page_lost(gpointer data) {
     std::unique_ptr<PageLost> lost(static_cast<PageLost*>(data));
+    if (lost->window)
+        g_object_remove_weak_pointer(G_OBJECT(lost->window),
+                                     reinterpret_cast<gpointer*>(&lost->window));
     show_message(lost->window, "Tavrel 的页面没能启动",
                  "显示页面的进程接连意外退出，Tavrel 已停止重新载入。你的数据没有任何改动，"
                  "仍保存在：\n" +
@@ -152,7 +157,7 @@ void GtkPlatform::on_web_process_terminated(WebKitWebView* view,
     if (reason == WEBKIT_WEB_PROCESS_TERMINATED_BY_API)
         return;
     auto* self = static_cast<GtkPlatform*>(data);
-    if (self->quitting_)
+    if (self->quitting_ || gave_up)
         return;
     // A crashed page would leave an empty window; bring the planner back. A
     // page that dies again and again (a web process that cannot start) is not
@@ -170,7 +175,11 @@ void GtkPlatform::on_web_process_terminated(WebKitWebView* view,
     }
     std::cerr << "Tavrel: the page's web process ended " << recent_deaths.size()
               << " times within a minute; it is not started again\n";
+    gave_up = true;
     auto* notice = new PageLost{self, GTK_WINDOW(self->window_), self->app_.app_data_dir()};
+    if (notice->window)
+        g_object_add_weak_pointer(G_OBJECT(notice->window),
+                                  reinterpret_cast<gpointer*>(&notice->window));
     // Told from the main loop, not from inside WebKit's signal.
     g_idle_add(&tell_page_lost, notice);
 }
