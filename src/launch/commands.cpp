@@ -54,7 +54,7 @@ Result<void> setup_app(shell::App& app) {
     return {};
 }
 
-std::optional<std::string> rollback_launch_bundle(shell::App& app) {
+Result<std::optional<std::string>> rollback_launch_bundle(shell::App& app) {
     return rollback_launch_bundle(launch_data_dir(app));
 }
 
@@ -80,7 +80,10 @@ bool dispatch_ipc_command(shell::Invocation& call) {
     }
     if (call.command == "launch_rollback") {
         auto version = rollback_launch_bundle(app);
-        call.resolver.resolve(version ? shell::Json(*version) : shell::Json(nullptr));
+        if (!version)
+            call.resolver.reject(version.error());
+        else
+            call.resolver.resolve(*version ? shell::Json(**version) : shell::Json(nullptr));
         return true;
     }
     return false;

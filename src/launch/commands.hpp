@@ -33,10 +33,16 @@ void background_launch_check(shell::App& app);
 bool dispatch_ipc_command(shell::Invocation& call);
 
 // Disables the current bundle: its version goes on "bad.json" and "previous"
-// takes its place. Answers the disabled version, or none when there was none.
-std::optional<std::string> rollback_launch_bundle(shell::App& app);
-std::optional<std::string>
+// takes its place. Answers the disabled version, or none when there was none;
+// a failure with its cause when the list or the folders could not be changed,
+// with "current", "previous" and the list left as they were or as a finished
+// rollback leaves them.
+Result<std::optional<std::string>> rollback_launch_bundle(shell::App& app);
+Result<std::optional<std::string>>
 rollback_launch_bundle(const std::optional<std::filesystem::path>& launch_dir);
+
+// Where a rollback moves the disabled "current" before removing it.
+inline constexpr const char* kDisabledDirName = "disabled";
 
 // The status JSON as launch_status answers it.
 std::string launch_status_json(shell::App& app);

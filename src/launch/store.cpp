@@ -3,6 +3,7 @@
 #include "os/files.hpp"
 #include "os/process.hpp"
 #include "src/shell/app.hpp"
+#include "strict_json.hpp"
 #include "text.hpp"
 
 #include <nlohmann/json.hpp>
@@ -21,7 +22,7 @@ std::optional<nlohmann::json> read_json_file(const fs::path& path) {
     auto text = read_regular_file(path);
     if (!text || !is_valid_utf8(*text) || text->starts_with("\xEF\xBB\xBF"))
         return std::nullopt;
-    auto value = nlohmann::json::parse(*text, nullptr, false);
+    auto value = parse_json_strictly(*text);
     if (value.is_discarded())
         return std::nullopt;
     return value;
@@ -53,21 +54,26 @@ std::optional<fs::path> non_empty(const fs::path& base) {
 
 // Writes bytes to path through a temporary file in the same folder and a
 // rename, so that a torn write never leaves a half-written file behind.
-bool write_file_atomically(const fs::path& path, std::string_view bytes) {
+Result<void> write_file_atomically(const fs::path& path, std::string_view bytes) {
     static std::atomic<unsigned> counter{0};
     fs::path temp = path;
     temp += ".tmp-" + std::to_string(os::process_id()) + "-" + std::to_string(counter++);
     auto out = os::NewFile::create(temp, 0644, os::IfExists::fail);
     if (!out)
-        return false;
-    bool ok = out->write(bytes) && out->flush();
-    ok = out->close() && ok;
-    ok = ok && os::replace_file(temp, path);
-    if (!ok) {
+        return out.failure();
+    Result<void> done = out->write(bytes);
+    if (done)
+        done = out->flush();
+    auto closed = out->close();
+    if (done)
+        done = std::move(closed);
+    if (done)
+        done = os::replace_file(temp, path);
+    if (!done) {
         std::error_code ec;
         fs::remove(temp, ec);
     }
-    return ok;
+    return done;
 }
 
 } // namespace
@@ -157,16 +163,17 @@ std::vector<std::string> read_bad_list(const fs::path& launch_dir) {
     return list;
 }
 
-void add_bad_version(const fs::path& launch_dir, const std::string& version) {
+Result<void> add_bad_version(const fs::path& launch_dir, const std::string& version) {
     auto list = read_bad_list(launch_dir);
     for (const auto& entry : list) {
         if (entry == version)
-            return;
+            return {};
     }
     list.push_back(version);
     nlohmann::json array = list;
-    write_file_atomically(launch_dir / "bad.json",
-                          array.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
+    return write_file_atomically(
+        launch_dir / "bad.json",
+        array.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
 }
 
 LaunchStatus launch_status_snapshot(const std::optional<fs::path>& launch_dir,

@@ -73,7 +73,9 @@ VersionTriple parse_version(std::string_view text);
 bool is_newer(std::string_view a, std::string_view b);
 
 std::vector<std::string> read_bad_list(const fs::path& launch_dir);
-void add_bad_version(const fs::path& launch_dir, const std::string& version);
+// Puts version at the end of the list unless it is there already; a failure
+// when the list could not be written (the old list then stays as it was).
+Result<void> add_bad_version(const fs::path& launch_dir, const std::string& version);
 
 LaunchStatus launch_status_snapshot(const shell::App& app, const UpdaterState& copy);
 LaunchStatus launch_status_snapshot(const std::optional<fs::path>& launch_dir,

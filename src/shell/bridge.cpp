@@ -1,6 +1,7 @@
 #include "bridge.hpp"
 
 #include "os/process.hpp"
+#include "strict_json.hpp"
 
 #include <cstdio>
 #include <stdexcept>
@@ -104,7 +105,7 @@ std::string store_snapshot_script(std::string_view snapshot_json) {
 }
 
 Result<Message> parse_message(std::string_view text) {
-    Json json = Json::parse(text, nullptr, false);
+    Json json = parse_json_strictly<Json>(text);
     if (json.is_discarded() || !json.is_object())
         return fail("invalid command message");
     auto command = json.find("command");

@@ -9,7 +9,7 @@ export type GatewayAnswer =
   | { events: string[]; delayMs?: number }
   | { hang: true }
   | { reset: true }
-  | { endless: { piece: string; delayMs?: number } };
+  | { endless: { piece: string; delayMs?: number; oneLine?: boolean } };
 
 export interface LiveStream {
   reached: Promise<void>;

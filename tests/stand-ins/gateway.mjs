@@ -18,8 +18,9 @@
 // "model_not_found", both as JSON error bodies {"error": {"message", "type", "param", "code"}}.
 // One-shot answers: { status, body } (body text or JSON), { raw } (an event stream of exactly
 // that text), { events, delayMs } (lines sent one by one), { hang: true } (never answers),
-// { reset: true } (a head, then a reset connection), { endless: { piece, delayMs } } (that
-// piece again and again until the client goes away). Every answer carries CORS headers and
+// { reset: true } (a head, then a reset connection), { endless: { piece, delayMs, oneLine } }
+// (that piece again and again until the client goes away; with oneLine, as the text of one
+// line that never ends). Every answer carries CORS headers and
 // preflights are answered, so a page on another origin can call it.
 //
 // Run alone: node tests/stand-ins/gateway.mjs [--port N] [--token T]
@@ -104,9 +105,11 @@ export async function startGatewayStandIn({ port = 0, token = "gateway-token" } 
     next();
   }
 
-  function sendEndless(response, { piece, delayMs = 10 }) {
+  function sendEndless(response, { piece, delayMs = 10, oneLine = false }) {
     streamHead(response);
-    const line = contentLine(piece);
+    // oneLine: the start of one content line, then its text without an end.
+    if (oneLine) response.write('data: {"choices":[{"delta":{"content":"');
+    const line = oneLine ? piece : contentLine(piece);
     const timer = setInterval(() => {
       if (response.destroyed) clearInterval(timer);
       else response.write(line);

@@ -4,6 +4,8 @@ import {
   cutNotes,
   GatewayError,
   gatewayErrorText,
+  lineTooLongText,
+  streamLineLimit,
   gatewayStatusText,
   normalizeGatewayUrl,
   parseLinkCode,
@@ -287,6 +289,35 @@ describe("chatStreamParser", () => {
     const push = () =>
       chatStreamParser("openclaw/x").push(new TextEncoder().encode(`data: ${event}\n`));
     expect(push).toThrow(text);
+  });
+
+  test("a line is kept up to 1 MiB and a longer one that never ends fails the reply", () => {
+    const encode = (text: string) => new TextEncoder().encode(text);
+    const head = 'data: {"choices":[{"delta":{"content":"';
+    const tail = '"}}]}\n';
+    // An unfinished line of exactly the bound waits for its end; one character more fails.
+    const fits = chatStreamParser();
+    const body = "x".repeat(streamLineLimit - head.length);
+    expect(fits.push(encode(head + body))).toEqual([]);
+    expect(fits.push(encode(tail))).toEqual([body]);
+    expect(() => chatStreamParser().push(encode(head + body + "x"))).toThrow(lineTooLongText);
+    // One character more, without an end, and the reply ends with the error.
+    const endless = chatStreamParser();
+    const piece = encode("长".repeat(16_384));
+    expect(endless.push(encode(head))).toEqual([]);
+    let pushed = head.length;
+    let failure: unknown = null;
+    while (failure === null && pushed < 4 * streamLineLimit) {
+      try {
+        endless.push(piece);
+        pushed += 16_384;
+      } catch (error) {
+        failure = error;
+      }
+    }
+    expect(failure).toBeInstanceOf(GatewayError);
+    expect((failure as Error).message).toBe(lineTooLongText);
+    expect(pushed).toBeLessThanOrEqual(streamLineLimit);
   });
 
   test("an error member that is false by value is no error", () => {

@@ -194,6 +194,10 @@ export function chatRequestBody(config: GatewayConfig, conversation: string, tex
   };
 }
 
+/** The longest line of a reply's event stream, in characters (1 MiB of ASCII). */
+export const streamLineLimit = 1_048_576;
+export const lineTooLongText = "OpenClaw 发来的一行回复超过 1 MB 还没有结束，已停止接收";
+
 /** Why a reply ended before it was complete: the model's length limit or a content filter. */
 export type ReplyCut = "length" | "content_filter";
 
@@ -218,12 +222,15 @@ export function chatStreamParser(agent = defaultAgent): {
   let cut: ReplyCut | null = null;
   return {
     push(chunk) {
+      // Only the new text can hold the next line break: the rest was searched before.
+      let from = buffer.length;
       buffer += decoder.decode(chunk, { stream: true });
       const pieces: string[] = [];
       let end: number;
-      while ((end = buffer.indexOf("\n")) >= 0) {
+      while ((end = buffer.indexOf("\n", from)) >= 0) {
         const line = buffer.slice(0, end).trim();
         buffer = buffer.slice(end + 1);
+        from = 0;
         if (!line.startsWith("data:")) continue;
         const data = line.slice(5).trim();
         if (data === "[DONE]") continue;
@@ -254,6 +261,8 @@ export function chatStreamParser(agent = defaultAgent): {
         const reason = choice?.finish_reason;
         if (reason === "length" || reason === "content_filter") cut = reason;
       }
+      // A line that never ends would be kept, and searched, without end.
+      if (buffer.length > streamLineLimit) throw new GatewayError(lineTooLongText);
       return pieces;
     },
     cut: () => cut,

@@ -4,6 +4,7 @@ import { afterAll, afterEach, beforeAll, describe, expect, test, vi } from "vite
 import { startGatewayStandIn, type GatewayStandIn } from "../../tests/stand-ins/gateway.mjs";
 import * as secrets from "../shell/secrets";
 import * as store from "./store";
+import { lineTooLongText } from "./gateway";
 
 const sync = vi.hoisted(() => ({ connected: false, syncNow: () => Promise.resolve() }));
 vi.mock("../sync/engine", () => ({
@@ -444,6 +445,18 @@ describe("sendMessage", () => {
       setItem.mockRestore();
     }
     expect(page.stored().messages.at(-1).text).toBe(page.getAssistant().messages.at(-1)!.text);
+  });
+
+  test("a stream line that never ends fails the reply with its text and lets go", async () => {
+    const page = await connectedPage();
+    gateway.failNext(
+      { path: "/v1/chat/completions" },
+      { endless: { piece: "长".repeat(16_384), delayMs: 1, oneLine: true } },
+    );
+    await page.sendMessage("讲个很长的故事");
+    const reply = page.getAssistant().messages.at(-1)!;
+    expect(reply).toMatchObject({ text: lineTooLongText, error: true });
+    expect(page.getAssistant().sending).toBe(false);
   });
 
   test("a stop before anything arrived reads only the stop line", async () => {

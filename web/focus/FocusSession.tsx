@@ -208,6 +208,7 @@ export function FocusSession({ itemId, onClose }: FocusSessionProps) {
           }}
           onBroken={launch.onBroken}
           showBroken={stage === "board" && launch.broken}
+          rollbackFailure={launch.rollbackFailure}
           onChooseAnother={() => setStage("choose")}
         />
       )}

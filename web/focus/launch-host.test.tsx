@@ -86,7 +86,7 @@ describe("the launch client in the host", () => {
     expect(await launch.getLaunchStatus()).toEqual(status);
     expect(await launch.checkLaunchContent()).toEqual(status);
     invokeMock.mockResolvedValueOnce("1.2.0");
-    expect(await launch.rollbackLaunchContent()).toBe("1.2.0");
+    expect(await launch.rollbackLaunchContent()).toEqual({ disabled: "1.2.0", failure: null });
     expect(invokeMock.mock.calls).toEqual([
       ["launch_status"],
       ["launch_check"],
@@ -99,11 +99,17 @@ describe("the launch client in the host", () => {
       expect(await launch.getLaunchStatus()).toBeNull();
     }
     invokeMock.mockResolvedValueOnce(status);
-    expect(await launch.rollbackLaunchContent()).toBeNull();
+    expect(await launch.rollbackLaunchContent()).toEqual({ disabled: null, failure: null });
+    invokeMock.mockResolvedValueOnce(null);
+    expect(await launch.rollbackLaunchContent()).toEqual({ disabled: null, failure: null });
 
+    // A rollback that failed says so with the host's text: it is never taken for one that worked.
     invokeMock.mockRejectedValue(new Error("command launch_status not allowed"));
     expect(await launch.getLaunchStatus()).toBeNull();
-    expect(await launch.rollbackLaunchContent()).toBeNull();
+    expect(await launch.rollbackLaunchContent()).toEqual({
+      disabled: null,
+      failure: "command launch_status not allowed",
+    });
     expect(await launch.invokeHostCommand("launch_check")).toBeNull();
   });
 });
@@ -387,6 +393,25 @@ describe("a launch-mode session", () => {
     expect(screen.getByText("发射场没能载入")).toBeTruthy();
     act(() => void vi.advanceTimersByTime(25_000));
     expect(rollbacks()).toBe(1);
+  });
+
+  it("says that a rollback failed, with the host's reason, instead of claiming it", async () => {
+    const { frame } = await setup();
+    const cause =
+      "the launch bundle 1.2.0 was not disabled: bad.json could not be written: No space left on device (os error 28)";
+    invokeMock.mockImplementation((command: string) =>
+      command === "launch_rollback" ? Promise.reject(new Error(cause)) : Promise.resolve(null),
+    );
+    fireEvent.keyDown(window, { key: "Enter", code: "Enter" });
+    expect(frame()).not.toBeNull();
+    await act(async () => void vi.advanceTimersByTime(25_000));
+    expect(screen.getByText("发射场没能载入")).toBeTruthy();
+    expect(screen.queryByText(/已停用/)).toBeNull();
+    expect(
+      screen.getByText(
+        `这一版发射内容没能停用（${cause}），下次打开还会是它。这次可以换个专注方式。`,
+      ),
+    ).toBeTruthy();
   });
 
   it("keeps a run that lifted off without ready going, rolling back quietly", async () => {

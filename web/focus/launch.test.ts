@@ -121,7 +121,7 @@ describe("outside the host", () => {
     expect(await invokeHostCommand("launch_status")).toBeNull();
     expect(await getLaunchStatus()).toBeNull();
     expect(await checkLaunchContent()).toBeNull();
-    expect(await rollbackLaunchContent()).toBeNull();
+    expect(await rollbackLaunchContent()).toEqual({ disabled: null, failure: null });
     expect(fetchSpy).not.toHaveBeenCalled();
   });
 });

@@ -131,10 +131,26 @@ export async function checkLaunchContent(): Promise<LaunchStatus | null> {
   return asStatus(await invokeHostCommand("launch_check"));
 }
 
-/** Disables the current launch bundle; answers the disabled version or null. */
-export async function rollbackLaunchContent(): Promise<string | null> {
-  const answer = await invokeHostCommand("launch_rollback");
-  return typeof answer === "string" ? answer : null;
+/** What a rollback did: the version it disabled (or null), or the host's reason it could not. */
+export interface RollbackOutcome {
+  disabled: string | null;
+  failure: string | null;
+}
+
+/**
+ * Disables the current launch bundle. Answers the disabled version, null for both when there
+ * was nothing to disable or the page runs outside the host, and the host's text when the
+ * rollback failed, so that a rollback that did not happen is never taken for one that did.
+ */
+export async function rollbackLaunchContent(): Promise<RollbackOutcome> {
+  if (!inShell) return { disabled: null, failure: null };
+  try {
+    const answer = await invoke<unknown>("launch_rollback");
+    return { disabled: typeof answer === "string" ? answer : null, failure: null };
+  } catch (error) {
+    const text = error instanceof Error ? error.message : String(error);
+    return { disabled: null, failure: text || "launch_rollback failed" };
+  }
 }
 
 /** A "bundle.json" value the page accepts, or null. */

@@ -25,7 +25,16 @@ export function useLaunchMode() {
   const [finishRequest, setFinishRequest] = useState<{ early: boolean } | null>(null);
   const [summary, setSummary] = useState<LaunchReport | null>(null);
   const [broken, setBroken] = useState(false);
+  // Why the broken bundle could not be disabled, when the host said so.
+  const [rollbackFailure, setRollbackFailure] = useState<string | null>(null);
   const rolledBack = useRef(false);
+  const mounted = useRef(true);
+  useEffect(() => {
+    mounted.current = true;
+    return () => {
+      mounted.current = false;
+    };
+  }, []);
 
   useEffect(() => {
     let alive = true;
@@ -43,8 +52,19 @@ export function useLaunchMode() {
     // reports is the one already disabled, so it is rolled back once per overlay.
     if (rolledBack.current) return;
     rolledBack.current = true;
-    void rollbackLaunchContent();
+    void rollbackLaunchContent().then((outcome) => {
+      if (mounted.current && outcome.failure) setRollbackFailure(outcome.failure);
+    });
   }, []);
 
-  return { bundle, finishRequest, setFinishRequest, summary, setSummary, broken, onBroken };
+  return {
+    bundle,
+    finishRequest,
+    setFinishRequest,
+    summary,
+    setSummary,
+    broken,
+    rollbackFailure,
+    onBroken,
+  };
 }

@@ -1,5 +1,7 @@
+// @vitest-environment-options {"storageQuota": 40000000}
 // The sync engine against the GitHub stand-in, over real HTTP on 127.0.0.1. Each test starts
-// a fresh page: new planner store, new engine, new in-memory protected storage.
+// a fresh page: new planner store, new engine, new in-memory protected storage. Local storage
+// holds 40 million code units here, so that files at the 10 MB limit fit beside the planner.
 import { afterAll, afterEach, beforeAll, describe, expect, test, vi } from "vitest";
 import {
   rateLimitAnswer,
@@ -10,7 +12,9 @@ import { emptyData, type Idea, type PlannerData } from "../planner";
 import { buildSyncDoc, parseSyncDoc, serializeSyncDoc } from "./doc";
 import {
   fileTooLargeText,
+  fileTooLargeToWriteText,
   rateLimitedText,
+  syncFileLimitBytes,
   syncFileName,
   syncGistDescription,
   tokenRejectedText,
@@ -101,6 +105,10 @@ async function syncedPage(data: PlannerData, stamp = Date.now() - 60_000) {
   const gistId = github.addGist(token, { files: { [syncFileName]: text } });
   const page = await openPage({ data, token, gistId, base: text, last: "12345" });
   return { page, token, gistId, text };
+}
+
+function storedGist(): string {
+  return localStorage.getItem(keys.gist) ?? "";
 }
 
 function gistRequests(gistId: string, method?: string) {
@@ -239,6 +247,50 @@ describe("a run", () => {
     expect(gistRequests(gistId, "GET")).toHaveLength(2);
     expect(page.getSyncStatus().phase).toBe("idle");
   });
+
+  test.each([
+    [
+      "a run that takes remote records and uploads local ones",
+      async () => {
+        const { page, gistId } = await syncedPage(planner([idea("a")]));
+        github.setFile(gistId, syncFileName, fileOf(planner([idea("a"), idea("r")]), Date.now()));
+        page.replaceData(planner([idea("l"), idea("a")]));
+        return { page, act: () => page.syncNow() };
+      },
+    ],
+    [
+      "a connect that creates the gist",
+      async () => {
+        const page = await openPage({ data: planner([idea("a")]) });
+        const token = newToken();
+        return { page, act: () => page.connectSync(token) };
+      },
+    ],
+    [
+      "an answered first-sync question",
+      async () => {
+        const token = newToken();
+        const gistId = github.addGist(token, {
+          files: { [syncFileName]: fileOf(planner([idea("r")]), Date.now() - 60_000) },
+        });
+        const page = await openPage({ data: planner([idea("l")]), token, gistId });
+        await page.syncNow();
+        expect(page.getSyncStatus().phase).toBe("needsChoice");
+        return { page, act: () => page.resolveFirstSync(false) };
+      },
+    ],
+  ])("%s stores the merge base once", async (_name, setUp) => {
+    const { page, act } = await setUp();
+    const setItem = vi.spyOn(Storage.prototype, "setItem");
+    try {
+      await act();
+      expect(page.getSyncStatus()).toMatchObject({ phase: "idle", error: null });
+      expect(setItem.mock.calls.filter(([name]) => name === keys.base)).toHaveLength(1);
+    } finally {
+      setItem.mockRestore();
+    }
+    expect(localStorage.getItem(keys.base)).toBe(github.fileText(storedGist()));
+  });
 });
 
 describe("failures", () => {
@@ -295,10 +347,10 @@ describe("failures", () => {
   });
 
   test.each([
-    ["an answer that gives no size", "x", 21_000_000],
+    ["an answer that gives no size", "x", 11_000_000],
     // Under the limit in characters, over it in UTF-8 bytes.
-    ["a text of 7.1 million Chinese characters", "复", 7_100_000],
-  ])("a file over 20 MB is refused before it is parsed: %s", async (_name, char, count) => {
+    ["a text of 3.4 million Chinese characters", "复", 3_400_000],
+  ])("a file over 10 MB is refused before it is parsed: %s", async (_name, char, count) => {
     const { page, gistId } = await syncedPage(planner([idea("a")]));
     const content = `{"schema":1,"pad":"${char.repeat(count)}"}`;
     github.failNext(
@@ -310,6 +362,71 @@ describe("failures", () => {
     expect(page.getSyncStatus()).toMatchObject({ phase: "failed", error: fileTooLargeText });
     expect(page.getData()).toBe(before);
     expect(gistRequests(gistId, "PATCH")).toHaveLength(0);
+  });
+
+  test.each([
+    ["exactly 10 MB is read", 0, null],
+    ["one byte more is refused before it is parsed", 1, fileTooLargeText],
+  ])("a gist file of %s", async (_name, extra, error) => {
+    const stamp = Date.now() - 60_000;
+    const { page, gistId } = await syncedPage(planner([idea("a")]), stamp);
+    // A file that another device wrote: one idea padded to the size wanted.
+    const padded = (size: number) => {
+      const text = (n: number) => fileOf(planner([idea("a"), idea("big", "x".repeat(n))]), stamp);
+      const n = size - new TextEncoder().encode(text(0)).length;
+      const out = text(n);
+      expect(new TextEncoder().encode(out).length).toBe(size);
+      return out;
+    };
+    github.setFile(gistId, syncFileName, padded(syncFileLimitBytes + extra));
+    const before = page.getData();
+    await page.syncNow();
+    if (error) {
+      expect(page.getSyncStatus()).toMatchObject({ phase: "failed", error });
+      expect(page.getData()).toBe(before);
+    } else {
+      expect(page.getSyncStatus()).toMatchObject({ phase: "idle", error: null });
+      expect(
+        page
+          .getData()
+          .ideas.map((i) => i.id)
+          .sort(),
+      ).toEqual(["a", "big"]);
+    }
+    expect(gistRequests(gistId, "PATCH")).toHaveLength(0);
+  });
+
+  test.each([
+    ["exactly 10 MB is uploaded", 0, null],
+    ["one byte more fails before uploading, and nothing changes", 1, fileTooLargeToWriteText],
+  ])("a sync file that would be %s", async (_name, extra, error) => {
+    const token = newToken();
+    const base = fileOf(planner([idea("a")]), Date.now() - 60_000);
+    const gistId = github.addGist(token, { files: { [syncFileName]: base } });
+    // A long idea written here: the file grows by one byte per character of it.
+    const data = (n: number) => planner([idea("a"), idea("mine", "x".repeat(n))]);
+    const size = (n: number) =>
+      new TextEncoder().encode(
+        serializeSyncDoc(buildSyncDoc(data(n), parseSyncDoc(base), Date.now())),
+      ).length;
+    const n = syncFileLimitBytes + extra - size(0);
+    expect(size(n)).toBe(syncFileLimitBytes + extra);
+    const page = await openPage({ data: data(n), token, gistId, base, last: "12345" });
+    await page.syncNow();
+    if (error) {
+      expect(page.getSyncStatus()).toMatchObject({ phase: "failed", error });
+      expect(gistRequests(gistId, "PATCH")).toHaveLength(0);
+      expect(github.gist(gistId)?.files.get(syncFileName)?.content).toBe(base);
+      expect(localStorage.getItem(keys.base)).toBe(base);
+      expect(localStorage.getItem(keys.last)).toBe("12345");
+    } else {
+      expect(page.getSyncStatus()).toMatchObject({ phase: "idle", error: null });
+      expect(gistRequests(gistId, "PATCH")).toHaveLength(1);
+      const written = github.gist(gistId)?.files.get(syncFileName)?.content ?? "";
+      expect(new TextEncoder().encode(written).length).toBe(syncFileLimitBytes);
+      expect(localStorage.getItem(keys.base)).toBe(written);
+    }
+    expect(page.getData().ideas.find((i) => i.id === "mine")?.text).toHaveLength(n);
   });
 
   test.each([
@@ -1126,11 +1243,11 @@ describe("two devices with wrong clocks", () => {
       },
       ideas: ["x0", "y0", "A"],
     },
-    "a file over 20 MB fails before it is read, keeping nothing of it": {
+    "a file over 10 MB fails before it is read, keeping nothing of it": {
       clocks: { a: 0, b: 0 },
       async steps({ b, gistId }) {
         const text = github.fileText(gistId)!;
-        github.setFile(gistId, syncFileName, text.replace("}}", `}},"pad":"${"x".repeat(21e6)}"`));
+        github.setFile(gistId, syncFileName, text.replace("}}", `}},"pad":"${"x".repeat(11e6)}"`));
         await on(b, async (p) => {
           const before = p.getData();
           await p.syncNow();
@@ -1140,7 +1257,7 @@ describe("two devices with wrong clocks", () => {
         github.setFile(gistId, syncFileName, text);
       },
       ideas: ["x0", "y0", "z0"],
-      status: { phase: "failed", error: "云端的同步文件超过 20 MB，太大了，这台设备没有读取它" },
+      status: { phase: "failed", error: fileTooLargeText },
     },
   };
   let agreedStamp = 0;

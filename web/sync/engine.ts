@@ -63,6 +63,8 @@ interface RunContext {
   token: string;
   gistId: string;
   generation: number;
+  /** The base text this run has stored, so that its success need not store it again. */
+  storedBase?: string;
   /** Entries of the last pass's gist file stamped too far ahead. */
   futureStamps?: number;
 }
@@ -119,6 +121,11 @@ function exceedsBytes(text: string, limit: number): boolean {
   return false;
 }
 
+/** Fails before anything changes when text is too big for the gist to give back whole. */
+function checkWritable(text: string): void {
+  if (exceedsBytes(text, syncFileLimitBytes)) throw new FileTooLargeError(true);
+}
+
 /** The gist file as a document, with its stamps bounded and their count noted in ctx. */
 function readRemote(
   ctx: RunContext,
@@ -172,10 +179,19 @@ function storeBase(text: string): boolean {
  * base. When storage refuses either, the planner and the base go back to what they were, so
  * that the stored pair still agrees, and the pass fails before anything is uploaded.
  */
-function keepResult(doc: SyncDoc | null, text: string, baseText: string | null): void {
+function keepResult(
+  ctx: RunContext,
+  doc: SyncDoc | null,
+  text: string,
+  baseText: string | null,
+): void {
   const before = getData();
   if (doc) replaceQuietly(toPlannerData(doc, before.settings));
-  if (storeBase(text)) return;
+  if (storeBase(text)) {
+    ctx.storedBase = text;
+    return;
+  }
+  ctx.storedBase = undefined;
   if (doc) replaceQuietly(before);
   keyStorage.write(storageKeys.syncBase, baseText);
   throw new SyncError(localSaveFailedText);
@@ -183,7 +199,8 @@ function keepResult(doc: SyncDoc | null, text: string, baseText: string | null):
 
 function markSynced(ctx: RunContext, text: string): void {
   ensureCurrent(ctx);
-  if (!storeBase(text)) throw new SyncError(localSaveFailedText);
+  // The last pass stored this very text already: the largest key is not written twice.
+  if (ctx.storedBase !== text && !storeBase(text)) throw new SyncError(localSaveFailedText);
   // The gist's base is in place again: one kept through a disconnect has done its work.
   keepBase(ctx.gistId, null);
   const now = Date.now();
@@ -206,7 +223,8 @@ async function pass(ctx: RunContext): Promise<PassResult> {
 
   if (remoteText === null) {
     const text = serializeSyncDoc(buildSyncDoc(getData(), base, now));
-    keepResult(null, text, baseText);
+    checkWritable(text);
+    keepResult(ctx, null, text, baseText);
     await writeSyncFile(ctx.token, ctx.gistId, text);
     ensureCurrent(ctx);
     return { text };
@@ -229,7 +247,8 @@ async function pass(ctx: RunContext): Promise<PassResult> {
   const text = serializeSyncDoc(merged);
   // The merge is this device's state from here on: kept as the base even if the upload below
   // fails, so that the next pass does not take what it just received for local changes.
-  keepResult(text !== serializeSyncDoc(local) ? merged : null, text, baseText);
+  if (text !== remote.canonical) checkWritable(text);
+  keepResult(ctx, text !== serializeSyncDoc(local) ? merged : null, text, baseText);
   if (text !== remote.canonical) {
     await writeSyncFile(ctx.token, ctx.gistId, text);
     ensureCurrent(ctx);
@@ -297,6 +316,7 @@ async function connecting(ctx: RunContext): Promise<void> {
       return;
     }
     const text = serializeSyncDoc(buildSyncDoc(getData(), null, serverNow()));
+    checkWritable(text);
     const id = await createSyncGist(token, text);
     ensureCurrent(ctx);
     keyStorage.write(storageKeys.syncGist, id);
@@ -356,8 +376,10 @@ export async function resolveFirstSync(useRemote: boolean): Promise<void> {
         ? remote
         : mergeSyncDocs(buildSyncDoc(getData(), baseOf(keptBase(gistId), now), now), remote, now);
       const text = serializeSyncDoc(result);
-      keepResult(result, text, baseText);
-      if (text !== serializeSyncDoc(remote)) {
+      const upload = text !== serializeSyncDoc(remote);
+      if (upload) checkWritable(text);
+      keepResult(ctx, result, text, baseText);
+      if (upload) {
         await writeSyncFile(ctx.token, ctx.gistId, text);
         ensureCurrent(ctx);
       }

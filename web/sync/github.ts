@@ -15,19 +15,26 @@ export const tokenRejectedText = "GitHub 令牌无效、过期，或没有 gist 
 export const unreadableFileText = "云端的同步文件无法读取";
 const unexpectedAnswerText = "GitHub 的回答无法识别";
 
-/** The largest sync file a run reads: bigger ones fail before they are parsed. */
-export const syncFileLimitBytes = 20 * 1024 * 1024;
-export const fileTooLargeText = "云端的同步文件超过 20 MB，太大了，这台设备没有读取它";
+/**
+ * The largest sync file a run reads or writes, in UTF-8 bytes: GitHub serves a gist file's whole
+ * text (its raw address) only up to ten megabytes, so a bigger file could be written here and
+ * then never read back anywhere. Bigger ones fail before they are parsed or uploaded.
+ */
+export const syncFileLimitBytes = 10_000_000;
+export const fileTooLargeText =
+  "云端的同步文件超过 10 MB（GitHub 能完整读出的上限），这台设备没有读取它";
+export const fileTooLargeToWriteText =
+  "同步文件会超过 10 MB（GitHub 能完整读出的上限），这次没有上传，两边的数据都没有改动；删掉一些旧的安排或记录后再同步";
 
 /** A failure whose message is the text the sync status shows. */
 export class SyncError extends Error {
   override name = "SyncError";
 }
 
-/** The sync file is bigger than a run reads. */
+/** The sync file is bigger than a run reads (or, with forWrite, than it may write). */
 export class FileTooLargeError extends SyncError {
-  constructor() {
-    super(fileTooLargeText);
+  constructor(forWrite = false) {
+    super(forWrite ? fileTooLargeToWriteText : fileTooLargeText);
   }
 }
 

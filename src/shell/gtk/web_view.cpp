@@ -2,8 +2,13 @@
 // commands, and where the window may navigate.
 #include "../bridge.hpp"
 #include "../navigation.hpp"
+#include "message.hpp"
 #include "platform.hpp"
 
+#include <deque>
+#include <filesystem>
+#include <iostream>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -28,6 +33,32 @@ void finish_scheme_request(WebKitURISchemeRequest* request, const UriResponse& a
     }
     webkit_uri_scheme_response_set_http_headers(response.get(), headers); // takes the headers
     webkit_uri_scheme_request_finish_with_response(request, response.get());
+}
+
+// The page's web process deaths of the last minute, oldest first, and
+// whether the host has given up on it (main thread only).
+std::deque<gint64> recent_deaths;
+bool gave_up = false;
+constexpr std::size_t kDeathsBeforeGivingUp = 3;
+constexpr gint64 kDeathWindowUs = 60 * G_USEC_PER_SEC;
+
+struct PageLost {
+    GtkPlatform* platform;
+    GtkWindow* window; // cleared by GTK when the window goes first
+    std::filesystem::path data_dir;
+};
+
+gboolean tell_page_lost(gpointer data) {
+    std::unique_ptr<PageLost> lost(static_cast<PageLost*>(data));
+    if (lost->window)
+        g_object_remove_weak_pointer(G_OBJECT(lost->window),
+                                     reinterpret_cast<gpointer*>(&lost->window));
+    show_message(lost->window, "Tavrel 的页面没能启动",
+                 "显示页面的进程接连意外退出，Tavrel 已停止重新载入。你的数据没有任何改动，"
+                 "仍保存在：\n" +
+                     lost->data_dir.string() + "\n关闭这个窗口后 Tavrel 会退出，可以稍后再打开。");
+    lost->platform->quit(1);
+    return G_SOURCE_REMOVE;
 }
 
 } // namespace
@@ -121,10 +152,36 @@ gboolean GtkPlatform::on_view_close(WebKitWebView*, gpointer data) {
 }
 
 void GtkPlatform::on_web_process_terminated(WebKitWebView* view,
-                                            WebKitWebProcessTerminationReason reason, gpointer) {
-    // A crashed page would leave an empty window; bring the planner back.
-    if (reason != WEBKIT_WEB_PROCESS_TERMINATED_BY_API)
-        webkit_web_view_reload(view);
+                                            WebKitWebProcessTerminationReason reason,
+                                            gpointer data) {
+    if (reason == WEBKIT_WEB_PROCESS_TERMINATED_BY_API)
+        return;
+    auto* self = static_cast<GtkPlatform*>(data);
+    if (self->quitting_ || gave_up)
+        return;
+    // A crashed page would leave an empty window; bring the planner back. A
+    // page that dies again and again (a web process that cannot start) is not
+    // reloaded for ever: after a few deaths within a minute the user is told.
+    const gint64 now = g_get_monotonic_time();
+    recent_deaths.push_back(now);
+    while (now - recent_deaths.front() > kDeathWindowUs)
+        recent_deaths.pop_front();
+    if (recent_deaths.size() < kDeathsBeforeGivingUp) {
+        // Loaded anew rather than reloaded: a process that died before the
+        // page committed leaves nothing to reload.
+        webkit_web_view_load_uri(
+            view, (std::string(bridge::page_origin) + "/" + self->app_.main_window().url).c_str());
+        return;
+    }
+    std::cerr << "Tavrel: the page's web process ended " << recent_deaths.size()
+              << " times within a minute; it is not started again\n";
+    gave_up = true;
+    auto* notice = new PageLost{self, GTK_WINDOW(self->window_), self->app_.app_data_dir()};
+    if (notice->window)
+        g_object_add_weak_pointer(G_OBJECT(notice->window),
+                                  reinterpret_cast<gpointer*>(&notice->window));
+    // Told from the main loop, not from inside WebKit's signal.
+    g_idle_add(&tell_page_lost, notice);
 }
 
 } // namespace tavrel::shell::gtk

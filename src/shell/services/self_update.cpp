@@ -1,6 +1,7 @@
 #include "self_update.hpp"
 
 #include "os/files.hpp"
+#include "strict_json.hpp"
 
 #include <nlohmann/json.hpp>
 #include <sodium.h>
@@ -29,16 +30,37 @@ bool numeric(std::string_view id) {
     return !id.empty() && id.find_first_not_of("0123456789") == std::string_view::npos;
 }
 
+// A dot-separated list of SemVer identifiers: none empty, each of ASCII
+// letters, digits and "-"; with numeric_rule, a numeric one has no leading zero.
+bool valid_identifiers(std::string_view list, bool numeric_rule) {
+    constexpr std::string_view kAllowed =
+        "0123456789abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ-";
+    while (true) {
+        auto dot = list.find('.');
+        auto id = list.substr(0, dot);
+        if (id.empty() || id.find_first_not_of(kAllowed) != std::string_view::npos)
+            return false;
+        if (numeric_rule && numeric(id) && id.size() > 1 && id[0] == '0')
+            return false;
+        if (dot == std::string_view::npos)
+            return true;
+        list.remove_prefix(dot + 1);
+    }
+}
+
 std::optional<Version> parse_version(std::string_view text) {
     if (!text.empty() && (text[0] == 'v' || text[0] == 'V'))
         text.remove_prefix(1);
-    if (auto plus = text.find('+'); plus != std::string_view::npos)
+    if (auto plus = text.find('+'); plus != std::string_view::npos) {
+        if (!valid_identifiers(text.substr(plus + 1), false))
+            return std::nullopt;
         text = text.substr(0, plus); // build metadata has no order
+    }
     std::string_view pre;
     if (auto dash = text.find('-'); dash != std::string_view::npos) {
         pre = text.substr(dash + 1);
         text = text.substr(0, dash);
-        if (pre.empty())
+        if (!valid_identifiers(pre, true))
             return std::nullopt;
     }
     Version v;
@@ -54,8 +76,6 @@ std::optional<Version> parse_version(std::string_view text) {
     while (!pre.empty()) {
         auto dot = pre.find('.');
         auto id = pre.substr(0, dot);
-        if (id.empty())
-            return std::nullopt;
         v.pre.push_back(id);
         pre = dot == std::string_view::npos ? std::string_view() : pre.substr(dot + 1);
     }
@@ -115,7 +135,7 @@ std::string current_update_platform() {
 
 FeedResult parse_update_feed(std::string_view text, std::string_view current,
                              std::string_view platform) {
-    auto feed = nlohmann::json::parse(text, nullptr, false);
+    auto feed = parse_json_strictly(text);
     if (feed.is_discarded() || !feed.is_object())
         return fail("the update feed is not a JSON object");
     std::string version = text_member(feed, "version");

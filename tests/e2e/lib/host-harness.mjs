@@ -282,7 +282,7 @@ export async function startHost(options = {}) {
 }
 
 /** The ids of every live process below `root`, read from /proc. */
-function descendants(root) {
+export function descendants(root) {
   const children = new Map();
   for (const name of readdirSync("/proc")) {
     if (!/^\d+$/.test(name)) continue;

@@ -98,6 +98,11 @@ TEST(Manifest, FailureTexts) {
         {R"({"version":"1)", "EOF while parsing a string at line 1 column 13"},
         {R"({"version":"\q"})", "invalid escape at line 1 column 14"},
         {"{\"version\":\"a\xFF\"}", "invalid unicode code point at line 1 column 14"},
+        // A NUL after the value is no white space: nothing may follow the manifest.
+        {std::string(
+             R"({"version":"1","protocol":1,"minApp":"0","zip":{"url":"u","size":1,"sha256":"a"}})") +
+             std::string("\0x", 2),
+         "trailing characters at line 1 column 82"},
     };
     for (const auto& [text, want] : cases)
         EXPECT_EQ(manifest_error(text), want) << text;

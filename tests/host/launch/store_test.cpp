@@ -67,6 +67,11 @@ TEST(BundleVersion, FollowsTheBundleRules) {
         {"byte-order mark", "\xEF\xBB\xBF{\"version\":\"1.2.3\"}", false, std::nullopt},
         {"trailing content", R"({"version":"1.2.3"} x)", false, std::nullopt},
         {"two values", R"({"version":"1.2.3"}{})", false, std::nullopt},
+        {"NUL and more after", std::string(R"({"version":"1.0.0"})") + std::string("\0x", 2), false,
+         std::nullopt},
+        {"NUL alone after", std::string(R"({"version":"1.0.0"})") + std::string(1, '\0'), false,
+         std::nullopt},
+        {"NUL inside the text", std::string("{\"version\":\"1.0.0\0\"}", 19), false, std::nullopt},
         {"not an object", R"(["1.2.3"])", false, std::nullopt},
         {"no version", R"({"protocol":1})", false, std::nullopt},
         {"not utf-8", "{\"version\":\"1.\xFF\"}", false, std::nullopt},
@@ -104,6 +109,8 @@ TEST(BadList, ReadsOnlyAListOfTexts) {
         {R"({"a":1})", {}},
         {R"(["1.0.0"] [])", {}},
         {"not json", {}},
+        {std::string(R"(["1.0.0"])") + std::string("\0[\"x\"]", 6), {}},
+        {std::string(R"(["1.0.0"])") + std::string(1, '\0'), {}},
     };
     for (const auto& [bytes, want] : cases) {
         write_file(tmp / "bad.json", bytes);
@@ -115,13 +122,13 @@ TEST(BadList, ReadsOnlyAListOfTexts) {
 
 TEST(BadList, AddingWritesCompactlyAndReplacesAnUnreadableList) {
     TempDir tmp;
-    add_bad_version(tmp.path(), "1.0.0");
+    EXPECT_TRUE(add_bad_version(tmp.path(), "1.0.0"));
     EXPECT_EQ(read_file(tmp / "bad.json"), R"(["1.0.0"])");
-    add_bad_version(tmp.path(), "1.1.0 \"b\"");
+    EXPECT_TRUE(add_bad_version(tmp.path(), "1.1.0 \"b\""));
     EXPECT_EQ(read_file(tmp / "bad.json"), R"(["1.0.0","1.1.0 \"b\""])");
 
     write_file(tmp / "bad.json", R"(["0.9.0",7])");
-    add_bad_version(tmp.path(), "2.0.0");
+    EXPECT_TRUE(add_bad_version(tmp.path(), "2.0.0"));
     EXPECT_EQ(read_file(tmp / "bad.json"), R"(["2.0.0"])");
 
     // Only bad.json is left: the temporary file went through the rename.
@@ -136,7 +143,7 @@ TEST(BadList, AddingAKnownVersionLeavesTheFileUntouched) {
     const std::string bytes = "[ \"1.0.0\",\n  \"1.1.0\" ]\n";
     write_file(tmp / "bad.json", bytes);
     auto before = fs::last_write_time(tmp / "bad.json");
-    add_bad_version(tmp.path(), "1.1.0");
+    EXPECT_TRUE(add_bad_version(tmp.path(), "1.1.0"));
     EXPECT_EQ(read_file(tmp / "bad.json"), bytes);
     EXPECT_EQ(fs::last_write_time(tmp / "bad.json"), before);
 }
@@ -145,7 +152,9 @@ TEST(BadList, AFailedWriteKeepsTheOldList) {
     TempDir tmp;
     // bad.json as a folder: the rename over it fails and nothing else changes.
     fs::create_directories(tmp / "bad.json");
-    add_bad_version(tmp.path(), "1.0.0");
+    auto written = add_bad_version(tmp.path(), "1.0.0");
+    ASSERT_FALSE(written);
+    EXPECT_FALSE(written.error().empty());
     EXPECT_TRUE(fs::is_directory(tmp / "bad.json"));
     EXPECT_EQ(std::distance(fs::directory_iterator(tmp.path()), fs::directory_iterator()), 1);
 }

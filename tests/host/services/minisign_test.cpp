@@ -101,6 +101,38 @@ TEST(MinisignVerifier, RefusesMalformedKeys) {
     }
 }
 
+TEST(Base64, OnlyTheStandardAlphabetWithItsPadding) {
+    const std::pair<std::string, std::string> good[] = {
+        {"", ""},
+        {"QQ==", "A"},
+        {"QUI=", "AB"},
+        {"QUJD", "ABC"},
+        {"+/+/", "\xFB\xFF\xBF"},
+        {" QUJD\r\nQUJD \n", "ABCABC"}, // line breaks and white space between groups
+    };
+    for (const auto& [text, want] : good) {
+        auto decoded = decode_base64(text);
+        ASSERT_TRUE(decoded) << text;
+        EXPECT_EQ(*decoded, want) << text;
+    }
+    const std::string bad[] = {
+        "QUJD\x80UJD", // a byte above 0x7F taken for a symbol gave six bytes
+        "QUJD\xFFUJD", "QUJD\xC3\xA9UJD", std::string("QUJD\0UJD", 8),
+        "QUJD-_JD", // the URL-safe alphabet is another one
+        "QUJD.UJD",
+        "QUI",   // no padding
+        "QQ=",   // short padding
+        "QUI==", // too much padding
+        "QQ==QQ==",
+        "QR==", // unused bits not zero
+        "QUJDR",
+    };
+    for (const auto& text : bad)
+        EXPECT_FALSE(decode_base64(text)) << text;
+    // The update key goes through the same decoder.
+    EXPECT_FALSE(parse_minisign_public_key("QUJD\x80UJD"));
+}
+
 // The minisign tool's own files, both algorithms.
 std::string read_file(const std::filesystem::path& path) {
     std::ifstream in(path, std::ios::binary);

@@ -39,6 +39,10 @@ TEST(UpdateVersions, OrderOfVersions) {
         {"1.0.0-alpha.2", "1.0.0-alpha.10", -1},
         {"1.0.0-beta", "1.0.0-alpha.9", 1},
         {"0.4.6+build.7", "0.4.6", 0},
+        {"0.4.6+build.007", "0.4.6", 0}, // build metadata may have leading zeros
+        {"1.0.0-0", "1.0.0-1", -1},
+        {"1.0.0-0a", "1.0.0-1", 1}, // alphanumeric, so no numeric rule
+        {"1.0.0-x-y", "1.0.0-x", 1},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.a) + " vs " + c.b);
@@ -46,7 +50,11 @@ TEST(UpdateVersions, OrderOfVersions) {
         ASSERT_TRUE(order);
         EXPECT_EQ(*order > 0 ? 1 : *order < 0 ? -1 : 0, c.order);
     }
-    for (const char* bad : {"", "0.4", "0.4.6.1", "a.b.c", "01.2.3", "1.2.3-", "1..3"})
+    // SemVer 2.0: no leading zero in a numeric identifier, identifiers of
+    // [0-9A-Za-z-] only, none of them empty.
+    for (const char* bad : {"", "0.4", "0.4.6.1", "a.b.c", "01.2.3", "1.2.3-", "1..3", "1.0.0-01",
+                            "1.0.0-alpha.01", "1.0.0-00", "1.0.0-a..b", "1.0.0-a.", "1.0.0-be_ta",
+                            "1.0.0-\xC3\xA9", "1.0.0+", "1.0.0+a..b", "1.0.0+bu ild"})
         EXPECT_FALSE(compare_versions(bad, "0.4.6")) << bad;
 }
 
@@ -78,6 +86,14 @@ TEST(UpdateFeed, OffersOnlyAStrictlyNewerVersionForThisPlatform) {
         {"bad version", feed("latest"), false, "not a version"},
         {"no url", R"({"version":"0.5.0","platforms":{"linux-x86_64":{"signature":"x"}}})", false,
          "lacks a url"},
+        // The JSON library ends its input at a NUL; the feed must not end there.
+        {"a NUL and a page after the feed", feed("0.4.7") + std::string("\0<html>", 7), false,
+         "not a JSON object"},
+        {"a NUL alone after the feed", feed("0.4.7") + std::string(1, '\0'), false,
+         "not a JSON object"},
+        {"more after the feed", feed("0.4.7") + " {}", false, "not a JSON object"},
+        {"white space around the feed", " \n" + feed("0.4.7") + "\r\n\t", true, nullptr},
+        {"a pre-release with a leading zero", feed("0.4.7-01"), false, "not a version"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -97,8 +97,14 @@ TEST(Bridge, MessagesAreObjectsWithACommandAndObjectArguments) {
     auto parsed = parse_message(R"({"command":"x","args":{"a":1},"key":"k"})");
     ASSERT_TRUE(parsed) << parsed.error();
     EXPECT_EQ(parsed->args["a"], 1);
-    for (const char* bad : {"", "[]", "{", R"({"command":1})", R"({"command":"x","args":[1]})"})
+    for (std::string bad :
+         {std::string(), std::string("[]"), std::string("{"), std::string(R"({"command":1})"),
+          std::string(R"({"command":"x","args":[1]})"),
+          std::string(R"({"command":"launch_status"})") + std::string("\0junk", 5),
+          std::string(R"({"command":"launch_status"})") + std::string(1, '\0'),
+          std::string(R"({"command":"launch_status"} [])")})
         EXPECT_FALSE(parse_message(bad)) << bad;
+    EXPECT_TRUE(parse_message(" \n{\"command\":\"launch_status\"}\t\r\n"));
 }
 
 TEST(Bridge, InvokeKeysAreRandomHex) {
