@@ -3,10 +3,11 @@
 // unreadable document is set aside byte for byte, the bridge refuses what it would change, and
 // one key that cannot be written does not stop the planner's changes.
 import assert from "node:assert/strict";
+import { execFileSync } from "node:child_process";
 import { chmodSync, mkdirSync, readFileSync, rmSync, statSync, writeFileSync } from "node:fs";
 import path from "node:path";
 import { test } from "node:test";
-import { freshDataDir, hostBinary, startHost } from "../lib/host-harness.mjs";
+import { freshDataDir, hostBinary, runProgram, startHost } from "../lib/host-harness.mjs";
 import { HostPlanner } from "../lib/page-models.mjs";
 import { emptyPlannerDocument } from "../lib/planner.mjs";
 import { sleep, until } from "../lib/wait.mjs";
@@ -209,4 +210,27 @@ test("a companion key that cannot be written does not stop the planner's changes
     rmSync(blocked, { recursive: true, force: true }); // else closing would ask
     await host.close();
   }
+});
+
+test("a start that cannot use its data folder says why in a window, then exits 101", async () => {
+  const parent = freshDataDir();
+  writeFileSync(path.join(parent, "a-file"), "");
+  const dataDir = path.join(parent, "a-file", "data"); // cannot be made
+  const env = { ...process.env, NO_AT_BRIDGE: "1" };
+  const run = runProgram(hostBinary, { args: [`--data-dir=${dataDir}`], env });
+  const shown = () => {
+    try {
+      const ids = execFileSync("xdotool", ["search", "--onlyvisible", "--name", "^Tavrel$"], {
+        encoding: "utf8",
+      });
+      return ids.trim().split("\n")[0] || null;
+    } catch {
+      return null;
+    }
+  };
+  const id = await until(shown, { timeoutMs: 10_000, what: "the message window" });
+  execFileSync("xdotool", ["windowfocus", "--sync", id, "key", "Return"]);
+  const result = await run;
+  assert.equal(result.code, 101);
+  assert.match(result.stderr, /cannot create the data folder/);
 });

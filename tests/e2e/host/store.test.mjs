@@ -187,6 +187,67 @@ test("a write that fails is reported, kept in the window and retried", async (t)
   }
 });
 
+/** The X id of a mapped window titled "Tavrel" that stands for another (a message window). */
+function messageWindow() {
+  let ids = [];
+  try {
+    ids = execFileSync("xdotool", ["search", "--onlyvisible", "--name", "^Tavrel$"], {
+      encoding: "utf8",
+    })
+      .split("\n")
+      .filter(Boolean);
+  } catch {
+    return null; // none
+  }
+  for (const id of ids) {
+    const transient = execFileSync("xprop", ["-id", id, "WM_TRANSIENT_FOR"], { encoding: "utf8" });
+    if (/window id #/.test(transient)) return id;
+  }
+  return null;
+}
+
+test("closing while a write fails asks first, and staying keeps the change", async (t) => {
+  const dataDir = seededDataDir(emptyPlannerDocument());
+  const host = await startHost({ dataDir });
+  let writable = null;
+  try {
+    await openIdeas(host);
+    writable = makeReadOnly(storeDir(dataDir));
+    if (typeof writable !== "function") {
+      t.skip(`cannot make the folder read-only here: ${writable.message}`);
+      writable = null;
+      return;
+    }
+    await addIdea(host, "关窗前还没存好的想法");
+    await host.waitFor(() => document.querySelector(".storage-notice.is-error") !== null, {
+      what: "the notice of the failed write",
+    });
+    // The window is closed as a student closes it; the answer comes once the message is gone.
+    const closing = host.send("DELETE", "/window").catch(() => null);
+    const dialog = await until(messageWindow, { timeoutMs: 10_000, what: "the message window" });
+    assert.ok(!storedIdeas(dataDir).includes("关窗前还没存好的想法"));
+
+    // The student stays; the change lands once the folder can be written again.
+    execFileSync("xdotool", ["windowfocus", "--sync", dialog, "key", "Escape"]);
+    await until(() => messageWindow() === null, { what: "the message window to go" });
+    void closing;
+    writable();
+    writable = null;
+    await until(() => storedIdeas(dataDir).includes("关窗前还没存好的想法"), {
+      timeoutMs: 10_000,
+      what: "the change to land after the student stayed",
+    });
+    // The window is still there (WebDriver counts it closed once asked to close it).
+    const shown = execFileSync("xdotool", ["search", "--onlyvisible", "--name", "^Tavrel$"], {
+      encoding: "utf8",
+    });
+    assert.equal(shown.trim().split("\n").length, 1);
+  } finally {
+    if (writable) writable();
+    await host.close();
+  }
+});
+
 /** Names, sizes and times of every file under the folder. */
 function listing(folder) {
   const out = [];
