@@ -89,6 +89,14 @@ std::string bridge_script(std::string_view invoke_key) {
         return { key, op: "pieces", name: n, nameLength: n.length, total: Number(total), set: pieces };
       });
     },
+    // Tells the host that a key's text, as it holds it, is these pieces (by
+    // their lengths): later changes send only the pieces that differ.
+    storeSplit(name, lengths) {
+      return stored(() => {
+        const n = String(name);
+        return { key, op: "split", name: n, nameLength: n.length, lengths: Array.from(lengths, Number) };
+      });
+    },
     // Gives one key the exact bytes of another (a copy kept aside).
     storeCopy(from, to) {
       return stored(() => {

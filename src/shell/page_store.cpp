@@ -304,6 +304,38 @@ std::vector<std::string> PageStore::names() const {
     return out;
 }
 
+void PageStore::split(const std::string& name, const std::vector<std::size_t>& lengths, Done done) {
+    const auto text = value(name);
+    if (!text) {
+        done(fail("refused: the pieces of " + name + " are out of step"));
+        return;
+    }
+    Pieces pieces;
+    pieces.reserve(lengths.size());
+    std::size_t at = 0;
+    for (const std::size_t length : lengths) {
+        const std::size_t start = at;
+        std::size_t units = 0;
+        while (units < length && at < text->size()) {
+            const auto lead = static_cast<unsigned char>((*text)[at]);
+            const std::size_t bytes = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+            units += bytes == 4 ? 2 : 1;
+            at += bytes;
+        }
+        if (units != length || at > text->size()) {
+            done(fail("refused: the pieces of " + name + " are out of step"));
+            return;
+        }
+        pieces.push_back(std::make_shared<const std::string>(text->substr(start, at - start)));
+    }
+    if (at != text->size()) {
+        done(fail("refused: the pieces of " + name + " are out of step"));
+        return;
+    }
+    values_[name] = std::move(pieces);
+    done({});
+}
+
 void PageStore::copy(const std::string& from, const std::string& to, Done done) {
     if (auto refused = refusal(to)) {
         done(fail(*refused));

@@ -86,6 +86,10 @@ class PageStore {
     // whole change. Main thread.
     void write_pieces(const std::string& name, std::size_t total,
                       std::vector<std::pair<std::size_t, std::string>> set, Done done);
+    // Cuts a key's text anew into pieces of the given lengths (in UTF-16 code
+    // units, as the page counts), without writing: the page then changes it
+    // piece by piece. Lengths that do not add up to the text refuse. Main thread.
+    void split(const std::string& name, const std::vector<std::size_t>& lengths, Done done);
     // Gives `to` the exact bytes of `from` (a key that exists and was read)
     // and queues its write. Main thread.
     void copy(const std::string& from, const std::string& to, Done done);

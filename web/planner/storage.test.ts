@@ -41,6 +41,15 @@ function fakeHost(snapshot: KeySnapshot = { moved: true, keys: {} }) {
       moved = true;
       return Promise.resolve();
     }),
+    storeSplit: vi.fn((name: string, lengths: number[]) => {
+      written.push(`${name} cut ${lengths.join(",")}`);
+      const text = files.get(name) ?? "";
+      const held: string[] = [];
+      let at = 0;
+      for (const length of lengths) held.push(text.slice(at, (at += length)));
+      pieceFiles.set(name, held);
+      return Promise.resolve();
+    }),
     storeCopy: vi.fn((from: string, to: string) => {
       written.push(`${from}>${to}`);
       if (failWith !== null) return Promise.reject(new Error(failWith));
@@ -224,6 +233,23 @@ describe("inside the host", () => {
     await storage.settled();
     expect(host.files.get(key)).toBe('{"items":[1]}');
     expect(storage.problem()).toBeNull();
+  });
+
+  it("after adopting the stored pieces, the first change sends only the piece it touched", async () => {
+    const timers = handTimers();
+    const stored = ["{", '"items":[', "1,2", "]", "}"];
+    const host = fakeHost({ moved: true, keys: { [key]: stored.join("") } });
+    const storage = createKeyStorage({ local: () => localStorage, host, ...timers });
+    storage.adoptPieces(key, ["{", "different", "}"]); // not the stored text: ignored
+    storage.adoptPieces(key, stored);
+    expect(storage.read(key)).toBe('{"items":[1,2]}');
+    storage.writeSoonInPieces(key, () => [...stored.slice(0, 2), "1,2,3", ...stored.slice(3)]);
+    timers.runAll();
+    await storage.settled();
+    expect(host.written).toEqual([`${key} cut 1,9,3,1,1`, `${key} 2/5`]);
+    expect(host.files.get(key)).toBe('{"items":[1,2,3]}');
+    storage.adoptPieces(key, ["x"]); // changed since the start: ignored
+    expect(host.written).toHaveLength(2);
   });
 
   it("moves the page's keys from local storage once, keeping the host's own", async () => {

@@ -44,6 +44,8 @@ export interface HostKeyStore {
   storeMoved(): Promise<void>;
   /** Gives `to` the exact bytes the host holds for `from`. */
   storeCopy(from: string, to: string): Promise<void>;
+  /** The host's text of the key is these pieces, by their lengths; nothing is written. */
+  storeSplit(name: string, lengths: number[]): Promise<void>;
 }
 
 /** The host's snapshot of its stored keys, taken when the page began to load. */
@@ -88,6 +90,13 @@ export interface KeyStorage {
    * text stays small.
    */
   writeSoonInPieces(key: string, produce: () => string[]): void;
+  /**
+   * Tells the storage that the stored text of the key is made of these pieces (joined, they are
+   * the text): inside the host the first later change in pieces then sends only the pieces
+   * that differ, as every later one does. Does nothing when the text differs or the key has
+   * changed since the start.
+   */
+  adoptPieces(key: string, stored: string[]): void;
   /** False while the key's latest value failed to reach its home and is not yet redone. */
   isStored(key: string): boolean;
   /** Resolves when every write made so far has been answered (stored or failed). */
@@ -366,6 +375,23 @@ export function createKeyStorage(homes: Homes): KeyStorage {
       }
       later(key, produce);
     },
+    adoptPieces(key, stored) {
+      if (!host || pieces.has(key) || soon.has(key) || copies.has(key) || unsaved.has(key)) return;
+      const text = memory.get(key);
+      if (typeof text !== "string" || stored.join("") !== text) return;
+      pieces.set(key, stored);
+      sentPieces.set(key, stored);
+      memory.delete(key);
+      // Should the host not take the cut, the next change sends every piece.
+      host.bridge
+        .storeSplit(
+          key,
+          stored.map((piece) => piece.length),
+        )
+        .catch(() => {
+          if (sentPieces.get(key) === stored) sentPieces.delete(key);
+        });
+    },
     isStored(key) {
       writeWaiting();
       return !unsaved.has(key);
@@ -449,7 +475,7 @@ function hostHome(): Homes["host"] {
   };
   const bridge = page.__TAVREL_HOST__;
   const snapshot = page.__TAVREL_STORE__ as KeySnapshot | undefined;
-  const offered = ["storeWrite", "storePieces", "storeMoved", "storeCopy"] as const;
+  const offered = ["storeWrite", "storePieces", "storeMoved", "storeCopy", "storeSplit"] as const;
   if (!bridge || offered.some((name) => typeof bridge[name] !== "function")) return null;
   if (!snapshot || typeof snapshot !== "object" || typeof snapshot.keys !== "object") return null;
   return { bridge: bridge as HostKeyStore, snapshot };

@@ -198,6 +198,24 @@ function commitData(data: PlannerData): void {
 }
 
 /**
+ * Inside the host, once the first view has painted: the loaded document's pieces are made (and
+ * their texts kept) and handed to the storage as what is stored, so that the first change
+ * sends only the pieces it touched, as every later change does, rather than the whole document.
+ */
+function adoptStoredPieces(loaded: PlannerData): void {
+  if (keyStorage.home !== "host") return;
+  const current = document;
+  const run = () => {
+    if (current !== document || current.get() !== loaded) return; // changed already
+    keyStorage.adoptPieces(plannerStorageKey, documentPieces(loaded));
+  };
+  const idle = (globalThis as { requestIdleCallback?: (run: () => void, o: object) => void })
+    .requestIdleCallback;
+  if (idle) idle(run, { timeout: 500 });
+  else setTimeout(run, 50);
+}
+
+/**
  * Loads the stored document, or puts the sample set in place on a first start or beside an
  * unreadable one. The app calls it once, before it renders; a later call starts over from what
  * is stored, without the listeners of before.
@@ -214,7 +232,10 @@ export function startPlanner(): void {
     // The stored text already holds this document: writing it again would only cost the start
     // a serialisation and a write of the whole document.
     if (outcome.repaired) commitData(outcome.data);
-    else document.set(outcome.data);
+    else {
+      document.set(outcome.data);
+      adoptStoredPieces(outcome.data);
+    }
     return;
   }
   if (outcome.kind === "unreadable" && outcome.cause !== undefined) {

@@ -158,6 +158,22 @@ gboolean GtkPlatform::on_store_message(WebKitUserContentManager*, JSCValue* valu
         if (!from)
             return refuse("the key name did not arrive whole");
         self->store_->copy(*from, *name, std::move(done));
+    } else if (op == "split") {
+        auto lengths = member(value, "lengths");
+        if (!lengths || !jsc_value_is_array(lengths.get()))
+            return refuse("no piece lengths");
+        auto count = whole_number(member(lengths.get(), "length"), 1e7);
+        if (!count)
+            return refuse("a piece count out of range");
+        std::vector<std::size_t> cut;
+        for (std::size_t i = 0; i < *count; ++i) {
+            auto length = whole_number(member_at(lengths.get(), static_cast<guint>(i)), 1e15);
+            if (!length)
+                return refuse("a piece length that is no whole number");
+            cut.push_back(*length);
+        }
+        self->store_->split(*name, cut, std::move(done));
+        return TRUE; // the text is the same: the snapshot stays as it is
     } else if (op == "pieces") {
         auto total = whole_number(member(value, "total"), 1e7);
         if (!total)

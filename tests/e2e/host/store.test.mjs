@@ -16,7 +16,7 @@ import {
 } from "node:fs";
 import path from "node:path";
 import { test } from "node:test";
-import { emptyPlannerDocument } from "../lib/planner.mjs";
+import { emptyPlannerDocument, schoolYearsDocument } from "../lib/planner.mjs";
 import { freshDataDir, hostBinary, runProgram, startHost } from "../lib/host-harness.mjs";
 import { HostPlanner } from "../lib/page-models.mjs";
 import { sleep, until } from "../lib/wait.mjs";
@@ -69,6 +69,33 @@ test("a change is on disk 100 ms after the action, even when every process is ki
       await sleep(100); // the promise under test: on disk within 100 ms
       assert.ok(host.killProgram() > 0);
       if (storedIdeas(dataDir).includes(text)) kept++;
+    } finally {
+      await host.close();
+    }
+  }
+  t.diagnostic(`kept ${kept} of ${trials}`);
+  assert.equal(kept, trials);
+});
+
+test("the first change on a sixteen-year document is on disk 100 ms after it, even when killed", async (t) => {
+  // 46,720 plans and their sessions, some 13 MB: the first change after start must not send
+  // the whole document.
+  const text = JSON.stringify(schoolYearsDocument(16));
+  const trials = 3;
+  let kept = 0;
+  for (let trial = 0; trial < trials; trial++) {
+    const dataDir = freshDataDir();
+    mkdirSync(storeDir(dataDir), { recursive: true });
+    writeFileSync(path.join(storeDir(dataDir), dataKey), text);
+    writeFileSync(path.join(storeDir(dataDir), ".moved"), "");
+    const host = await startHost({ dataDir });
+    try {
+      await openIdeas(host);
+      const idea = `十六年里的第一个修改 ${trial}`;
+      await addIdea(host, idea);
+      await sleep(100);
+      assert.ok(host.killProgram() > 0);
+      if (storedIdeas(dataDir).includes(idea)) kept++;
     } finally {
       await host.close();
     }

@@ -276,6 +276,31 @@ TEST(PageStore, TextIsBytesWithALengthAndACopyIsExact) {
     EXPECT_EQ(read(dir.path / "tavrel.data.v1"), garbage);
 }
 
+TEST(PageStore, ATextIsCutAnewByThePagesLengthsOrNotAtAll) {
+    TempDir dir;
+    auto store = open(dir.path);
+    // 周 and 末 are one unit of three bytes each, 😀 two units of four bytes.
+    const std::string text = "{\"a\":[\"周末\",\"😀\"]}";
+    ASSERT_EQ(write(*store, "tavrel.data.v1", text), std::nullopt);
+    auto split = [&](std::vector<std::size_t> lengths) {
+        std::promise<std::optional<std::string>> answer;
+        store->split("tavrel.data.v1", lengths,
+                     [&](tavrel::Result<void> e) { answer.set_value(failure_of(e)); });
+        return answer.get_future().get();
+    };
+    // Too few units, a cut inside the pair, lengths that stop short or run over.
+    for (const auto& wrong :
+         std::vector<std::vector<std::size_t>>{{5}, {6, 4, 1, 2, 4}, {6, 4, 1, 4}, {6, 4, 1, 4, 3}})
+        EXPECT_TRUE(split(wrong).has_value());
+    EXPECT_EQ(split({6, 4, 1, 4, 2}), std::nullopt);
+    EXPECT_EQ(store->value("tavrel.data.v1"), text);
+    std::promise<std::optional<std::string>> answer;
+    store->write_pieces("tavrel.data.v1", 5, {{1, "\"周一\""}},
+                        [&](tavrel::Result<void> e) { answer.set_value(failure_of(e)); });
+    EXPECT_EQ(answer.get_future().get(), std::nullopt);
+    EXPECT_EQ(read(dir.path / "tavrel.data.v1"), "{\"a\":[\"周一\",\"😀\"]}");
+}
+
 // Makes one key's write fail for a cause of its own: a folder where its file goes.
 void block(const fs::path& folder, const std::string& name) {
     std::error_code ec;
