@@ -352,6 +352,10 @@ void PageStore::copy(const std::string& from, const std::string& to, Done done) 
 }
 
 void PageStore::mark_moved(Done done) {
+    if (folder_unreadable_) {
+        done(fail("refused: unreadable: " + *folder_unreadable_));
+        return;
+    }
     moved_ = true;
     enqueue(std::string(moved_file), Pieces{}, std::move(done));
 }

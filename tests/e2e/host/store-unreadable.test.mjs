@@ -4,7 +4,15 @@
 // one key that cannot be written does not stop the planner's changes.
 import assert from "node:assert/strict";
 import { execFileSync } from "node:child_process";
-import { chmodSync, mkdirSync, readFileSync, rmSync, statSync, writeFileSync } from "node:fs";
+import {
+  chmodSync,
+  mkdirSync,
+  readFileSync,
+  readdirSync,
+  rmSync,
+  statSync,
+  writeFileSync,
+} from "node:fs";
 import path from "node:path";
 import { test } from "node:test";
 import { freshDataDir, hostBinary, runProgram, startHost } from "../lib/host-harness.mjs";
@@ -62,21 +70,28 @@ const original = Buffer.from(
   JSON.stringify(emptyPlannerDocument({ ideas: [{ id: "i1", text: "原来的想法", createdAt: 1 }] })),
 );
 
-for (const [name, prepare, cause] of [
-  [
-    "a document file of mode 000",
-    (dataDir) => chmodSync(keyFile(dataDir, dataKey), 0o000),
-    "没有权限读取",
-  ],
-  [
-    "a folder in the document's place",
-    (dataDir) => {
+/** @type {{ name: string, prepare: (dataDir: string) => void, cause: string }[]} */
+const unreadableCases = [
+  {
+    name: "a document file of mode 000",
+    prepare: (dataDir) => chmodSync(keyFile(dataDir, dataKey), 0o000),
+    cause: "没有权限读取",
+  },
+  {
+    name: "a folder in the document's place",
+    prepare: (dataDir) => {
       rmSync(keyFile(dataDir, dataKey));
       mkdirSync(path.join(keyFile(dataDir, dataKey), "inside"), { recursive: true });
     },
-    "它的位置上是一个文件夹",
-  ],
-]) {
+    cause: "它的位置上是一个文件夹",
+  },
+  {
+    name: "a store folder that cannot be listed",
+    prepare: (dataDir) => chmodSync(storeDir(dataDir), 0o300),
+    cause: "没有权限读取",
+  },
+];
+for (const { name, prepare, cause } of unreadableCases) {
   test(`${name} is left as it is and the notice names why`, async () => {
     const dataDir = seeded({ [dataKey]: original });
     prepare(dataDir);
@@ -96,9 +111,10 @@ for (const [name, prepare, cause] of [
         what: "the new idea",
       });
       await sleep(500); // time for a write that must not happen
-      await host.screenshot(`store-unreadable-${before.isDirectory() ? "folder" : "mode-000"}`);
+      await host.screenshot(`store-unreadable-${name.replaceAll(/[^a-z0-9]+/g, "-")}`);
     } finally {
       await host.close();
+      chmodSync(storeDir(dataDir), 0o700);
     }
     const after = statSync(keyFile(dataDir, dataKey));
     assert.equal(after.isDirectory(), before.isDirectory());
@@ -108,6 +124,7 @@ for (const [name, prepare, cause] of [
       assert.deepEqual(bytesOf(dataDir, dataKey), original);
     }
     assert.equal(bytesOf(dataDir, asideKey), null);
+    assert.deepEqual(readdirSync(storeDir(dataDir)).sort(), [".moved", dataKey]);
   });
 }
 
@@ -118,10 +135,12 @@ const withZeros = Buffer.concat([
 ]);
 const garbage = Buffer.from(Array.from({ length: 4096 }, (_, i) => (i * 151 + 7) % 256));
 
-for (const [name, bytes] of [
-  ["with NUL bytes", withZeros],
-  ["of binary garbage", garbage],
-]) {
+/** @type {{ name: string, bytes: Buffer }[]} */
+const setAsideCases = [
+  { name: "with NUL bytes", bytes: withZeros },
+  { name: "of binary garbage", bytes: garbage },
+];
+for (const { name, bytes } of setAsideCases) {
   test(`a document ${name} is set aside byte for byte`, async () => {
     const dataDir = seeded({ [dataKey]: bytes });
     const host = await startHost({ dataDir });

@@ -17,7 +17,7 @@ export function setAsideText(key: string): string {
 }
 
 export function unreadableDocumentText({ key, cause }: UnreadableDocument): string {
-  return `没能读出保存的数据（${unreadableCauseText(cause)}）。原来的文件「${key}」没有改动，程序也不会覆盖它；现在显示的是示例数据，这里的修改不会保存。排除原因后重新打开程序，就能读出原来的数据。`;
+  return `没能读出保存的数据（${unreadableCauseText(cause)}）。原来的数据「${key}」没有改动，程序也不会覆盖它；现在显示的是示例数据，这里的修改不会保存。排除原因后重新打开程序，就能读出原来的数据。`;
 }
 
 export function StorageNotices() {
