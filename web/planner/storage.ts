@@ -347,7 +347,8 @@ export function createKeyStorage(homes: Homes): KeyStorage {
     copy(from, to) {
       writeWaiting();
       if (!host) {
-        put(to, storage.read(from));
+        const text = storage.read(from);
+        if (text !== null) put(to, text);
         return;
       }
       const text = storage.read(from);
