@@ -6,12 +6,14 @@
 //     the document serialised and handed to the host, every view told), timed in the page;
 //   - on disk: from the Enter key event to the moment the host renames the new document file
 //     into place (after it was flushed), seen here through the folder's file events.
-// Both are set beside their targets (4 ms and 50 ms) as ratios. For comparison the page also
+// Both are set beside their targets (4 ms and 50 ms) as ratios; the first change after start
+// (not counted in the medians) is shown on its own: it must be on disk as soon as later ones. For comparison the page also
 // times what a plain whole-document write would add: JSON.stringify of the whole document.
 import { mkdirSync, statSync, watch, writeFileSync } from "node:fs";
 import path from "node:path";
 import { performance } from "node:perf_hooks";
 import { freshDataDir, startHost } from "../tests/e2e/lib/host-harness.mjs";
+import { schoolYearsDocument } from "../tests/e2e/lib/planner.mjs";
 
 const runs = Number(process.env.TAVREL_BENCH_RUNS ?? 9);
 const targets = { action: 4, disk: 50 };
@@ -19,73 +21,11 @@ const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
 const max = (values) => Math.max(...values);
 
-/** Eight plans a day for `years` school years, every second one a focus block done. */
-function document(years) {
-  const day = 86_400_000;
-  const first = Date.UTC(2022, 8, 5);
-  const subjects = [
-    "高等数学",
-    "线性代数",
-    "英语",
-    "AI 导论",
-    "物理",
-    "程序设计",
-    "概率论",
-    "吉他",
-  ].map((name, order) => ({
-    id: `subject-${order}`,
-    name,
-    color: "#5E5CE6",
-    kind: "course",
-    order,
-  }));
-  const items = [];
-  const sessions = [];
-  for (let d = 0; d < years * 365; d++) {
-    for (let n = 0; n < 8; n++) {
-      const start = first + d * day + (8 + n) * 3_600_000;
-      const focus = n % 2 === 0;
-      const item = {
-        id: `00000000-0000-4000-8000-${(d * 8 + n).toString(16).padStart(12, "0")}`,
-        title: `${subjects[n].name}：第 ${d % 30} 章习题`,
-        note: n % 3 === 0 ? "带上笔记本和错题本" : "",
-        start,
-        duration: 45,
-        kind: focus ? "focus" : "life",
-        done: focus,
-        subjectId: focus ? subjects[n].id : null,
-      };
-      items.push(item);
-      if (focus) {
-        sessions.push({
-          id: `10000000-0000-4000-8000-${(d * 8 + n).toString(16).padStart(12, "0")}`,
-          title: item.title,
-          start,
-          end: start + 45 * 60_000,
-          subjectId: item.subjectId,
-          itemId: item.id,
-        });
-      }
-    }
-  }
-  return {
-    version: 1,
-    subjects,
-    items,
-    sessions,
-    quizzes: [],
-    ideas: [],
-    terms: [],
-    slots: [],
-    settings: { goal: 240, bedtime: 1410, wake: 450 },
-  };
-}
-
 async function measure(years) {
   const dataDir = freshDataDir("tavrel-bench-store-");
   const store = path.join(dataDir, "store");
   mkdirSync(store, { recursive: true });
-  const text = JSON.stringify(document(years));
+  const text = JSON.stringify(schoolYearsDocument(years));
   writeFileSync(path.join(store, "tavrel.data.v1"), text);
   writeFileSync(path.join(store, ".moved"), "");
 
@@ -98,13 +38,14 @@ async function measure(years) {
   const action = [];
   const disk = [];
   let stringify = [];
+  let first = Infinity;
   try {
     await host.waitForPage(60_000);
     await host.execute(() =>
       [...document.querySelectorAll(".tabs button")].find((b) => b.textContent === "想法").click(),
     );
     await host.waitFor(() => document.querySelector(".capture textarea") !== null);
-    await sleep(1000); // the start-up commit is on disk
+    await sleep(1000); // the start-up commit is on disk (and the page has its stored pieces)
     for (let run = 0; run < runs + 1; run++) {
       await host.execute((idea) => {
         const field = document.querySelector(".capture textarea");
@@ -133,6 +74,7 @@ async function measure(years) {
       const { start, took } = await host.waitFor(() => window.benchRun, { intervalMs: 5 });
       const deadline = Date.now() + 10_000;
       while (renamed === null && Date.now() < deadline) await sleep(1);
+      if (run === 0) first = renamed === null ? Infinity : renamed - start;
       if (run > 0) {
         // The first run warms the page's code paths up.
         action.push(took);
@@ -155,7 +97,7 @@ async function measure(years) {
     watcher.close();
   }
   const bytes = statSync(path.join(store, "tavrel.data.v1")).size;
-  return { years, chars: text.length, bytes, action, disk, stringify };
+  return { years, chars: text.length, bytes, action, disk, first, stringify };
 }
 
 const rows = [];
@@ -165,7 +107,7 @@ const ms = (v) => (Number.isFinite(v) ? v.toFixed(1).padStart(6) : "   n/a");
 const ratio = (v, target) => `${(v / target).toFixed(2)}×`;
 console.log(`Commit of one change in the host's web view, ${runs} runs each (median, max):`);
 console.log(
-  "years  document       action returns (target 4 ms)   on disk (target 50 ms)     whole-document JSON.stringify",
+  "years  document       action returns (target 4 ms)   on disk (target 50 ms)     first on disk   whole-document JSON.stringify",
 );
 for (const r of rows) {
   const a = median(r.action);
@@ -174,6 +116,6 @@ for (const r of rows) {
     `${String(r.years).padStart(5)}  ${(r.bytes / 1e6).toFixed(1).padStart(5)} MB   ` +
       `${ms(a)} ms, max ${ms(max(r.action))}  ${ratio(a, targets.action).padStart(6)}   ` +
       `${ms(d)} ms, max ${ms(max(r.disk))}  ${ratio(d, targets.disk).padStart(6)}   ` +
-      `${ms(median(r.stringify))} ms`,
+      `${ms(r.first)} ms       ${ms(median(r.stringify))} ms`,
   );
 }

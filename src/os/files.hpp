@@ -62,6 +62,11 @@ Result<void> replace_file(const fs::path& from, const fs::path& to);
 // text is error_text's, e.g. "File exists (os error 17)".
 Result<void> rename_no_replace(const fs::path& from, const fs::path& to);
 
+// The whole of a regular file. A failure carries the system's error number:
+// EISDIR for a folder, EINVAL for anything else that is no regular file,
+// EACCES, EIO and the like for a file that exists but does not read.
+Result<std::string> read_whole_file(const fs::path& path);
+
 // The bytes of the regular file root/pieces..., opened one piece at a time
 // and never through a link, so that no link leads out of root. A failure's
 // code is ELOOP when a piece is a link, else ENOENT.

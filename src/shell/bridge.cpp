@@ -32,8 +32,23 @@ std::string bridge_script(std::string_view invoke_key) {
   const storeHandler = window.webkit.messageHandlers.tavrelStore;
   const postStore = storeHandler ? storeHandler.postMessage.bind(storeHandler) : null;
   const key = "@KEY@";
-  const stored = (message) => {
+  // Half of a surrogate pair has no exact form in a file: such a text is
+  // refused rather than stored changed. Every text travels with its length,
+  // so that the host can tell it arrived whole.
+  const halfPair = /[\ud800-\udbff](?![\udc00-\udfff])|(?:^|[^\ud800-\udbff])[\udc00-\udfff]/;
+  const exact = (text) => {
+    if (halfPair.test(text))
+      throw new Error("refused: the text holds a character that cannot be stored (half of a surrogate pair)");
+    return text;
+  };
+  const stored = (make) => {
     if (!postStore) return Promise.reject(new Error("io: the host has no store"));
+    let message;
+    try {
+      message = make();
+    } catch (error) {
+      return Promise.reject(error);
+    }
     return postStore(message).then((reply) => {
       const answer = JSON.parse(reply);
       if (!answer.ok) throw new Error(answer.error);
@@ -57,17 +72,43 @@ std::string bridge_script(std::string_view invoke_key) {
     },
     // Stores a key's text (null removes it); resolves once it is on disk.
     storeWrite(name, text) {
-      return stored({ key, op: "write", name: String(name), text: text === null ? null : String(text) });
+      return stored(() => {
+        const n = String(name);
+        const t = text === null ? null : exact(String(text));
+        return { key, op: "write", name: n, nameLength: n.length, text: t, textLength: t === null ? 0 : t.length };
+      });
     },
     // Changes some pieces of a key's text: it gets `total` pieces, and each
     // [index, text] of `set` replaces one; the others stay as they are.
     storePieces(name, total, set) {
-      const pieces = Array.from(set, ([index, text]) => [Number(index), String(text)]);
-      return stored({ key, op: "pieces", name: String(name), total: Number(total), set: pieces });
+      return stored(() => {
+        const n = String(name);
+        const pieces = Array.from(set, ([index, text]) => {
+          const t = exact(String(text));
+          return [Number(index), t, t.length];
+        });
+        return { key, op: "pieces", name: n, nameLength: n.length, total: Number(total), set: pieces };
+      });
+    },
+    // Tells the host that a key's text, as it holds it, is these pieces (by
+    // their lengths): later changes send only the pieces that differ.
+    storeSplit(name, lengths) {
+      return stored(() => {
+        const n = String(name);
+        return { key, op: "split", name: n, nameLength: n.length, lengths: Array.from(lengths, Number) };
+      });
+    },
+    // Gives one key the exact bytes of another (a copy kept aside).
+    storeCopy(from, to) {
+      return stored(() => {
+        const f = String(from);
+        const t = String(to);
+        return { key, op: "copy", from: f, fromLength: f.length, name: t, nameLength: t.length };
+      });
     },
     // Notes that the keys of the old local storage have been moved in.
     storeMoved() {
-      return stored({ key, op: "moved" });
+      return stored(() => ({ key, op: "moved" }));
     },
     channel(onMessage) {
       const id = nextChannel++;

@@ -4,10 +4,9 @@
 
 #include "os/files.hpp"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 
 namespace tavrel::shell {
 
@@ -66,6 +65,89 @@ Result<void> remove_file(const fs::path& folder, const std::string& file) {
     return sync_folder(folder);
 }
 
+constexpr std::string_view document_file = "tavrel.data.v1";
+constexpr std::string_view set_aside_prefix = "tavrel.data.v1.unreadable";
+constexpr std::string_view sync_prefix = "tavrel.sync.";
+
+bool is_set_aside(std::string_view file) {
+    return file.starts_with(set_aside_prefix);
+}
+
+// Whether a write of `file` must wait while the write of `failed` is failing.
+bool waits_for(std::string_view file, std::string_view failed) {
+    if (file == failed)
+        return false;
+    if (file == moved_file)
+        return true;
+    if (file.starts_with(sync_prefix))
+        return failed == document_file || is_set_aside(failed) || failed.starts_with(sync_prefix);
+    if (file == document_file)
+        return is_set_aside(failed);
+    return false;
+}
+
+// The order in which failed keys are written again: what others wait for first.
+int rank(std::string_view file) {
+    if (is_set_aside(file))
+        return 0;
+    if (file == document_file)
+        return 1;
+    if (file.starts_with(sync_prefix))
+        return 2;
+    if (file == moved_file)
+        return 4;
+    return 3;
+}
+
+Error unreadable_failure(int code, std::string_view file) {
+    if (code == EISDIR)
+        return fail("not-a-file: " + std::string(file) + " is a folder", code);
+    if (code == EINVAL)
+        return fail("not-a-file: " + std::string(file) + " is not a regular file", code);
+    std::string cause = code == EACCES || code == EPERM ? "no-permission: " : "io: ";
+    return fail(cause + "read " + std::string(file) + ": " + std::strerror(code), code);
+}
+
+// Strict UTF-8: no overlong forms, no surrogates, nothing past U+10FFFF.
+bool valid_utf8(std::string_view text) {
+    const auto* p = reinterpret_cast<const unsigned char*>(text.data());
+    const auto* end = p + text.size();
+    while (p < end) {
+        const unsigned char c = *p;
+        int more = 0;
+        unsigned char low = 0x80, high = 0xBF;
+        if (c < 0x80) {
+            ++p;
+            continue;
+        } else if (c >= 0xC2 && c <= 0xDF) {
+            more = 1;
+        } else if (c >= 0xE0 && c <= 0xEF) {
+            more = 2;
+            if (c == 0xE0)
+                low = 0xA0;
+            if (c == 0xED)
+                high = 0x9F;
+        } else if (c >= 0xF0 && c <= 0xF4) {
+            more = 3;
+            if (c == 0xF0)
+                low = 0x90;
+            if (c == 0xF4)
+                high = 0x8F;
+        } else {
+            return false;
+        }
+        if (end - p <= more)
+            return false;
+        for (int i = 1; i <= more; ++i) {
+            const unsigned char next = p[i];
+            if (next < (i == 1 ? low : 0x80) || next > (i == 1 ? high : 0xBF))
+                return false;
+        }
+        p += more + 1;
+    }
+    return true;
+}
+
 } // namespace
 
 bool PageStore::valid_name(std::string_view name) {
@@ -84,23 +166,36 @@ Result<std::unique_ptr<PageStore>> PageStore::open(const fs::path& folder) {
     std::error_code ec;
     fs::create_directories(folder, ec);
     if (ec)
-        return fail("cannot create the store folder " + folder.string() + ": " + ec.message());
+        return fail("cannot create the store folder " + folder.string() + ": " + ec.message(),
+                    ec.value());
     return std::unique_ptr<PageStore>(new PageStore(folder));
 }
 
 PageStore::PageStore(fs::path folder) : folder_(std::move(folder)) {
     std::error_code ec;
-    for (const auto& entry : fs::directory_iterator(folder_, ec)) {
-        const std::string name = entry.path().filename().string();
+    fs::directory_iterator entries(folder_, ec);
+    const fs::directory_iterator end;
+    for (; !ec && entries != end; entries.increment(ec)) {
+        const fs::path& path = entries->path();
+        const std::string name = path.filename().string();
         if (name == moved_file) {
             moved_ = true;
         } else if (name.starts_with(temp_prefix)) {
-            fs::remove(entry.path(), ec); // left by a write that never finished
-        } else if (valid_name(name) && entry.is_regular_file(ec)) {
-            std::ifstream in(entry.path(), std::ios::binary);
-            values_[name] = {std::make_shared<const std::string>(std::istreambuf_iterator<char>(in),
-                                                                 std::istreambuf_iterator<char>())};
+            std::error_code gone;
+            fs::remove(path, gone); // left by a write that never finished
+        } else if (valid_name(name)) {
+            auto bytes = os::read_whole_file(path);
+            if (bytes)
+                values_[name] = {std::make_shared<const std::string>(std::move(*bytes))};
+            else if (bytes.code() != ENOENT) // gone since the listing: absent
+                unreadable_[name] = unreadable_failure(bytes.code(), name).text;
         }
+    }
+    if (ec) {
+        // What was read before the listing failed cannot be trusted to be all.
+        folder_unreadable_ = unreadable_failure(ec.value(), "the store folder").text;
+        values_.clear();
+        unreadable_.clear();
     }
     thread_ = std::thread([this] { writer(); });
 }
@@ -116,15 +211,39 @@ PageStore::~PageStore() {
 
 std::string PageStore::snapshot_json() const {
     nlohmann::json keys = nlohmann::json::object();
-    for (const auto& [name, pieces] : values_)
-        keys[name] = *value(name);
-    nlohmann::json snapshot{{"moved", moved_}, {"keys", std::move(keys)}};
+    nlohmann::json bytes = nlohmann::json::array();
+    for (const auto& [name, pieces] : values_) {
+        std::string text = *value(name);
+        if (valid_utf8(text))
+            keys[name] = std::move(text);
+        else
+            bytes.push_back(name);
+    }
+    nlohmann::json unreadable = nlohmann::json::object();
+    for (const auto& [name, cause] : unreadable_)
+        unreadable[name] = cause;
+    nlohmann::json snapshot{{"moved", moved_},
+                            {"keys", std::move(keys)},
+                            {"unreadable", std::move(unreadable)},
+                            {"bytes", std::move(bytes)},
+                            {"folder", folder_unreadable_ ? nlohmann::json(*folder_unreadable_)
+                                                          : nlohmann::json(nullptr)}};
     return snapshot.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 }
 
+std::optional<std::string> PageStore::refusal(const std::string& name) const {
+    if (!valid_name(name))
+        return "refused: the key name cannot be stored";
+    if (folder_unreadable_)
+        return "refused: unreadable: " + *folder_unreadable_;
+    if (auto found = unreadable_.find(name); found != unreadable_.end())
+        return "refused: unreadable: " + found->second;
+    return std::nullopt;
+}
+
 void PageStore::write(const std::string& name, std::optional<std::string> value, Done done) {
-    if (!valid_name(name)) {
-        done(fail("refused: the key name " + name + " cannot be stored"));
+    if (auto refused = refusal(name)) {
+        done(fail(*refused));
         return;
     }
     std::optional<Pieces> pieces;
@@ -139,8 +258,8 @@ void PageStore::write(const std::string& name, std::optional<std::string> value,
 
 void PageStore::write_pieces(const std::string& name, std::size_t total,
                              std::vector<std::pair<std::size_t, std::string>> set, Done done) {
-    if (!valid_name(name)) {
-        done(fail("refused: the key name " + name + " cannot be stored"));
+    if (auto refused = refusal(name)) {
+        done(fail(*refused));
         return;
     }
     Pieces pieces;
@@ -185,7 +304,58 @@ std::vector<std::string> PageStore::names() const {
     return out;
 }
 
+void PageStore::split(const std::string& name, const std::vector<std::size_t>& lengths, Done done) {
+    const auto text = value(name);
+    if (!text) {
+        done(fail("refused: the pieces of " + name + " are out of step"));
+        return;
+    }
+    Pieces pieces;
+    pieces.reserve(lengths.size());
+    std::size_t at = 0;
+    for (const std::size_t length : lengths) {
+        const std::size_t start = at;
+        std::size_t units = 0;
+        while (units < length && at < text->size()) {
+            const auto lead = static_cast<unsigned char>((*text)[at]);
+            const std::size_t bytes = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+            units += bytes == 4 ? 2 : 1;
+            at += bytes;
+        }
+        if (units != length || at > text->size()) {
+            done(fail("refused: the pieces of " + name + " are out of step"));
+            return;
+        }
+        pieces.push_back(std::make_shared<const std::string>(text->substr(start, at - start)));
+    }
+    if (at != text->size()) {
+        done(fail("refused: the pieces of " + name + " are out of step"));
+        return;
+    }
+    values_[name] = std::move(pieces);
+    done({});
+}
+
+void PageStore::copy(const std::string& from, const std::string& to, Done done) {
+    if (auto refused = refusal(to)) {
+        done(fail(*refused));
+        return;
+    }
+    auto found = values_.find(from);
+    if (!valid_name(from) || found == values_.end()) {
+        done(fail("refused: there is no key to copy"));
+        return;
+    }
+    Pieces pieces = found->second; // shared: the copy is the same bytes
+    values_[to] = pieces;
+    enqueue(to, std::move(pieces), std::move(done));
+}
+
 void PageStore::mark_moved(Done done) {
+    if (folder_unreadable_) {
+        done(fail("refused: unreadable: " + *folder_unreadable_));
+        return;
+    }
     moved_ = true;
     enqueue(std::string(moved_file), Pieces{}, std::move(done));
 }
@@ -210,14 +380,15 @@ void PageStore::enqueue(const std::string& file, std::optional<Pieces> value, Do
 Result<void> PageStore::put(const Pending& entry) {
     {
         std::lock_guard lock(mutex_);
-        if (!failed_.empty() && !failed_.contains(entry.file))
-            return fail("refused: an earlier change is not saved yet (" + *failed_.begin() + ")");
+        for (const auto& [failed, why] : failed_)
+            if (waits_for(entry.file, failed))
+                return fail("refused: an earlier change is not saved yet (" + failed + ")");
     }
     auto written = entry.value ? write_file(folder_, entry.file, *entry.value)
                                : remove_file(folder_, entry.file);
     std::lock_guard lock(mutex_);
     if (!written)
-        failed_.insert(entry.file);
+        failed_[entry.file] = written.error();
     else
         failed_.erase(entry.file);
     return written;
@@ -249,6 +420,44 @@ void PageStore::writer() {
 void PageStore::flush() {
     std::unique_lock lock(mutex_);
     idle_.wait(lock, [&] { return queue_.empty() && !busy_; });
+}
+
+bool PageStore::unsaved() {
+    std::lock_guard lock(mutex_);
+    return !queue_.empty() || busy_ || !failed_.empty();
+}
+
+void PageStore::retry_failed() {
+    std::vector<std::string> files;
+    {
+        std::lock_guard lock(mutex_);
+        for (const auto& [file, why] : failed_)
+            files.push_back(file);
+    }
+    std::stable_sort(files.begin(), files.end(),
+                     [](const std::string& a, const std::string& b) { return rank(a) < rank(b); });
+    for (const auto& file : files) {
+        std::optional<Pieces> value;
+        if (file == moved_file)
+            value = Pieces{};
+        else if (auto found = values_.find(file); found != values_.end())
+            value = found->second;
+        enqueue(file, std::move(value), [](Result<void>) {});
+    }
+}
+
+bool PageStore::settle(std::chrono::milliseconds limit) {
+    std::unique_lock lock(mutex_);
+    return idle_.wait_for(lock, limit, [&] { return queue_.empty() && !busy_; });
+}
+
+std::optional<std::string> PageStore::failure() {
+    std::lock_guard lock(mutex_);
+    if (auto found = failed_.find(std::string(document_file)); found != failed_.end())
+        return found->second;
+    if (failed_.empty())
+        return std::nullopt;
+    return failed_.begin()->second;
 }
 
 } // namespace tavrel::shell

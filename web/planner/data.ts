@@ -14,7 +14,7 @@ import {
   type SubjectKind,
   type Term,
 } from "./records";
-import { keyStorage, storageKeys } from "./storage";
+import { keyStorage, notTextCause, storageKeys } from "./storage";
 import { addDays, atMinuteOfDay, minuteMs, startOfDay } from "./time";
 
 // The record kinds are defined beside their rules; the document module names them too.
@@ -38,7 +38,10 @@ export type LoadOutcome =
   // a record), so the stored text no longer holds this document.
   | { kind: "document"; data: PlannerData; repaired: boolean }
   | { kind: "absent" }
-  | { kind: "unreadable"; text: string };
+  // text: what is stored, to be kept aside before the key is written again; null when the host
+  // holds bytes that are no text. cause: the stored file could not be read at all, so nothing
+  // can be kept aside and the key must never be written (the storage's cause).
+  | { kind: "unreadable"; text: string | null; cause?: string };
 
 export const plannerStorageKey = storageKeys.data;
 
@@ -389,6 +392,9 @@ export function parseStoredDocument(text: string): PlannerData | null {
 }
 
 export function loadData(): LoadOutcome {
+  const cause = keyStorage.unreadable(plannerStorageKey);
+  if (cause === notTextCause) return { kind: "unreadable", text: null };
+  if (cause !== null) return { kind: "unreadable", text: null, cause };
   const text = keyStorage.read(plannerStorageKey);
   if (text === null || text === "") return { kind: "absent" };
   const read = readStoredDocument(text);

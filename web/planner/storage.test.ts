@@ -1,6 +1,8 @@
 import { afterEach, describe, expect, it, vi } from "vitest";
 import {
   createKeyStorage,
+  heldProblemText,
+  notTextCause,
   storageKeys,
   storageProblemText,
   type HostKeyStore,
@@ -37,6 +39,21 @@ function fakeHost(snapshot: KeySnapshot = { moved: true, keys: {} }) {
     }),
     storeMoved: vi.fn(() => {
       moved = true;
+      return Promise.resolve();
+    }),
+    storeSplit: vi.fn((name: string, lengths: number[]) => {
+      written.push(`${name} cut ${lengths.join(",")}`);
+      const text = files.get(name) ?? "";
+      const held: string[] = [];
+      let at = 0;
+      for (const length of lengths) held.push(text.slice(at, (at += length)));
+      pieceFiles.set(name, held);
+      return Promise.resolve();
+    }),
+    storeCopy: vi.fn((from: string, to: string) => {
+      written.push(`${from}>${to}`);
+      if (failWith !== null) return Promise.reject(new Error(failWith));
+      files.set(to, files.get(from) ?? `bytes of ${from}`);
       return Promise.resolve();
     }),
   };
@@ -218,6 +235,23 @@ describe("inside the host", () => {
     expect(storage.problem()).toBeNull();
   });
 
+  it("after adopting the stored pieces, the first change sends only the piece it touched", async () => {
+    const timers = handTimers();
+    const stored = ["{", '"items":[', "1,2", "]", "}"];
+    const host = fakeHost({ moved: true, keys: { [key]: stored.join("") } });
+    const storage = createKeyStorage({ local: () => localStorage, host, ...timers });
+    storage.adoptPieces(key, ["{", "different", "}"]); // not the stored text: ignored
+    storage.adoptPieces(key, stored);
+    expect(storage.read(key)).toBe('{"items":[1,2]}');
+    storage.writeSoonInPieces(key, () => [...stored.slice(0, 2), "1,2,3", ...stored.slice(3)]);
+    timers.runAll();
+    await storage.settled();
+    expect(host.written).toEqual([`${key} cut 1,9,3,1,1`, `${key} 2/5`]);
+    expect(host.files.get(key)).toBe('{"items":[1,2,3]}');
+    storage.adoptPieces(key, ["x"]); // changed since the start: ignored
+    expect(host.written).toHaveLength(2);
+  });
+
   it("moves the page's keys from local storage once, keeping the host's own", async () => {
     localStorage.setItem(key, "old doc");
     localStorage.setItem(storageKeys.syncGist, "old gist");
@@ -243,6 +277,60 @@ describe("inside the host", () => {
     expect(storage.read(key)).toBe("host doc");
     expect(localStorage.getItem(key)).toBeNull();
     expect(host.bridge.storeWrite).not.toHaveBeenCalled();
+  });
+
+  it.each([
+    [
+      "its file",
+      { unreadable: { [key]: "no-permission: read tavrel.data.v1: Permission denied" } },
+    ],
+    ["the folder", { folder: "no-permission: read the store folder: Permission denied" }],
+  ])("never hands over a key when the host could not read %s", async (_what, more) => {
+    const timers = handTimers();
+    const host = fakeHost({ moved: true, keys: {}, ...more });
+    const storage = createKeyStorage({ local: () => localStorage, host, ...timers });
+    expect(storage.read(key)).toBeNull();
+    expect(storage.unreadable(key)).toMatch(/^no-permission: /);
+    storage.write(key, "示例数据");
+    storage.writeSoonInPieces(key, () => ["{", "}"]);
+    timers.runAll();
+    await storage.settled();
+    expect(host.written).toEqual([]);
+    expect(storage.read(key)).toBe("{}"); // the change stays in the window
+    expect(storage.isStored(key)).toBe(false);
+    expect(storage.problem()?.text).toBe(heldProblemText("no-permission: x"));
+    expect(storage.problem()?.text).toContain("没有权限读取");
+  });
+
+  it("copies bytes that are no text through the host, exactly", async () => {
+    const host = fakeHost({ moved: true, keys: {}, bytes: [key] });
+    const storage = createKeyStorage({ local: () => localStorage, host, ...handTimers() });
+    const aside = storageKeys.dataUnreadable;
+    expect(storage.read(key)).toBeNull();
+    expect(storage.unreadable(key)).toBe(notTextCause);
+    expect(storage.unreadable(aside)).toBeNull();
+    storage.copy(key, aside);
+    expect(storage.unreadable(aside)).toBe(notTextCause);
+    expect(storage.isStored(aside)).toBe(true);
+    storage.write(key, "{}");
+    await storage.settled();
+    expect(host.written).toEqual([`${key}>${aside}`, key]);
+    expect(host.files.get(aside)).toBe(`bytes of ${key}`);
+    expect(storage.unreadable(key)).toBeNull();
+
+    // A copy that failed is made again by the retry, not written as text.
+    const timers = handTimers();
+    const again = fakeHost({ moved: true, keys: { [key]: "{broken" } });
+    const retried = createKeyStorage({ local: () => localStorage, host: again, ...timers });
+    again.fail("no-space: x");
+    retried.copy(key, aside);
+    await retried.settled();
+    expect(retried.isStored(aside)).toBe(false);
+    again.fail(null);
+    timers.runAll();
+    await retried.settled();
+    expect(again.bridge.storeWrite).not.toHaveBeenCalled();
+    expect(again.files.get(aside)).toBe("{broken");
   });
 
   it("does not note the move while a key failed to reach the host", async () => {

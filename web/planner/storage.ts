@@ -3,7 +3,8 @@
 // before the page's scripts run, so reading stays synchronous, and each write goes to the host,
 // which answers once it is on disk. In a plain browser they live in local storage as before.
 // A write that fails keeps the value here, is reported through `useStorageProblem` and is tried
-// again until it lands.
+// again until it lands. A key whose file the host could not read is never written: the page
+// keeps its changes in memory and says so.
 //
 // This module reads the host's two globals itself rather than importing the shell's modules:
 // it must work before anything else of the page has run, and the planner imports nothing from
@@ -41,17 +42,39 @@ export interface HostKeyStore {
   /** The key gets `total` pieces; each [index, text] replaces one, the others stay. */
   storePieces(name: string, total: number, set: [number, string][]): Promise<void>;
   storeMoved(): Promise<void>;
+  /** Gives `to` the exact bytes the host holds for `from`. */
+  storeCopy(from: string, to: string): Promise<void>;
+  /** The host's text of the key is these pieces, by their lengths; nothing is written. */
+  storeSplit(name: string, lengths: number[]): Promise<void>;
 }
 
 /** The host's snapshot of its stored keys, taken when the page began to load. */
 export interface KeySnapshot {
   moved: boolean;
   keys: Record<string, string>;
+  /** Keys whose file exists but could not be read, with the host's cause. */
+  unreadable?: Record<string, string>;
+  /** Keys whose bytes are no text: the host holds them, the page cannot. */
+  bytes?: string[];
+  /** Why the store's folder could not be listed (then every key is unreadable), or null. */
+  folder?: string | null;
 }
+
+/** The cause `KeyStorage.unreadable` gives for a key whose bytes are no text. */
+export const notTextCause = "not-text";
 
 export interface KeyStorage {
   /** The key's text, or null when none is stored (a failed read counts as none). */
   read(key: string): string | null;
+  /**
+   * Why a stored key could not be read as text, or null. `notTextCause` when the host holds
+   * bytes that are no text (they can still be copied); otherwise the host could not read the
+   * file at all ("no-permission: ...", "not-a-file: ...", "io: ..."), and then writes of the key
+   * stay in this page and never reach it.
+   */
+  unreadable(key: string): string | null;
+  /** Gives `to` exactly what is stored under `from`, bytes that are no text included. */
+  copy(from: string, to: string): void;
   /** Stores the text (null removes the key). Never throws; a failure is reported and retried. */
   write(key: string, text: string | null): void;
   /**
@@ -67,6 +90,13 @@ export interface KeyStorage {
    * text stays small.
    */
   writeSoonInPieces(key: string, produce: () => string[]): void;
+  /**
+   * Tells the storage that the stored text of the key is made of these pieces (joined, they are
+   * the text): inside the host the first later change in pieces then sends only the pieces
+   * that differ, as every later one does. Does nothing when the text differs or the key has
+   * changed since the start.
+   */
+  adoptPieces(key: string, stored: string[]): void;
   /** False while the key's latest value failed to reach its home and is not yet redone. */
   isStored(key: string): boolean;
   /** Resolves when every write made so far has been answered (stored or failed). */
@@ -81,6 +111,20 @@ export interface KeyStorage {
 /** The lasting notice of a write that did not land, or null. */
 export interface StorageProblem {
   text: string;
+}
+
+/** Chinese words for why a stored key could not be read (a cause of `KeyStorage.unreadable`). */
+export function unreadableCauseText(cause: string): string {
+  if (cause === notTextCause) return "内容不是文本";
+  if (cause.startsWith("no-permission")) return "没有权限读取";
+  if (cause.startsWith("not-a-file"))
+    return cause.endsWith("is a folder") ? "它的位置上是一个文件夹" : "它的位置上不是普通文件";
+  return "读取时出错";
+}
+
+/** The lasting notice of changes kept in the window because their key could not be read. */
+export function heldProblemText(cause: string): string {
+  return `最近的修改没有保存：保存的数据读不出来（${unreadableCauseText(cause)}），程序没有改动它。修改只留在窗口里；排除原因后重新打开程序。`;
 }
 
 /** The Chinese notice for a failed write; "refused" (behind an earlier failure) keeps that one's. */
@@ -167,8 +211,22 @@ export function createKeyStorage(homes: Homes): KeyStorage {
   };
 
   const host = homes.host;
+  const unreadableKeys = new Map(Object.entries(host?.snapshot.unreadable ?? {}));
+  const folderCause = host?.snapshot.folder ?? null;
+  const bytesKeys = new Set(host?.snapshot.bytes ?? []);
+  // What the host cannot read is never written: the value stays here.
+  const heldCause = (key: string) => folderCause ?? unreadableKeys.get(key) ?? null;
+  // Keys whose value is a copy the host makes of another key's bytes.
+  const copies = new Map<string, string>();
+
   const send = host
     ? (key: string) => {
+        const cause = heldCause(key);
+        if (cause !== null) {
+          unsaved.add(key);
+          setProblem({ text: heldProblemText(cause) });
+          return true;
+        }
         const n = (sequence.get(key) ?? 0) + 1;
         sequence.set(key, n);
         const write = handOver(key).then(
@@ -208,6 +266,8 @@ export function createKeyStorage(homes: Homes): KeyStorage {
   }
 
   const handOver = (key: string): Promise<void> => {
+    const from = copies.get(key);
+    if (host && from !== undefined) return host.bridge.storeCopy(from, key);
     const current = pieces.get(key);
     if (!host || !current) {
       const value = memory.has(key) ? (memory.get(key) ?? null) : null;
@@ -223,6 +283,8 @@ export function createKeyStorage(homes: Homes): KeyStorage {
   };
 
   const put = (key: string, text: string | null) => {
+    copies.delete(key);
+    bytesKeys.delete(key);
     pieces.delete(key);
     sentPieces.delete(key);
     memory.set(key, text);
@@ -231,6 +293,8 @@ export function createKeyStorage(homes: Homes): KeyStorage {
   };
 
   const putPieces = (key: string, next: string[]) => {
+    copies.delete(key);
+    bytesKeys.delete(key);
     pieces.set(key, next);
     memory.delete(key);
     send(key);
@@ -273,9 +337,29 @@ export function createKeyStorage(homes: Homes): KeyStorage {
         return null;
       }
     },
+    unreadable(key) {
+      return heldCause(key) ?? (bytesKeys.has(key) ? notTextCause : null);
+    },
     write(key, text) {
       writeWaiting();
       put(key, text);
+    },
+    copy(from, to) {
+      writeWaiting();
+      if (!host) {
+        const text = storage.read(from);
+        if (text !== null) put(to, text);
+        return;
+      }
+      const text = storage.read(from);
+      pieces.delete(to);
+      sentPieces.delete(to);
+      memory.delete(to);
+      if (text !== null) memory.set(to, text);
+      if (bytesKeys.has(from)) bytesKeys.add(to);
+      else bytesKeys.delete(to);
+      copies.set(to, from);
+      send(to);
     },
     writeSoon(key, produce) {
       // Local storage writes synchronously anyway; only the host's store gains by waiting.
@@ -291,6 +375,23 @@ export function createKeyStorage(homes: Homes): KeyStorage {
         return;
       }
       later(key, produce);
+    },
+    adoptPieces(key, stored) {
+      if (!host || pieces.has(key) || soon.has(key) || copies.has(key) || unsaved.has(key)) return;
+      const text = memory.get(key);
+      if (typeof text !== "string" || stored.join("") !== text) return;
+      pieces.set(key, stored);
+      sentPieces.set(key, stored);
+      memory.delete(key);
+      // Should the host not take the cut, the next change sends every piece.
+      host.bridge
+        .storeSplit(
+          key,
+          stored.map((piece) => piece.length),
+        )
+        .catch(() => {
+          if (sentPieces.get(key) === stored) sentPieces.delete(key);
+        });
     },
     isStored(key) {
       writeWaiting();
@@ -375,7 +476,7 @@ function hostHome(): Homes["host"] {
   };
   const bridge = page.__TAVREL_HOST__;
   const snapshot = page.__TAVREL_STORE__ as KeySnapshot | undefined;
-  const offered = ["storeWrite", "storePieces", "storeMoved"] as const;
+  const offered = ["storeWrite", "storePieces", "storeMoved", "storeCopy", "storeSplit"] as const;
   if (!bridge || offered.some((name) => typeof bridge[name] !== "function")) return null;
   if (!snapshot || typeof snapshot !== "object" || typeof snapshot.keys !== "object") return null;
   return { bridge: bridge as HostKeyStore, snapshot };

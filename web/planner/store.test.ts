@@ -161,6 +161,31 @@ describe("start of the page", () => {
     );
   });
 
+  it("leaves a stored document it could not read alone and works in memory only", async () => {
+    localStorage.setItem(baseKey, '{"items":{}}');
+    const { keyStorage } = await import("./storage");
+    vi.spyOn(keyStorage, "unreadable").mockImplementation((k) =>
+      k === key ? "no-permission: read tavrel.data.v1: Permission denied" : null,
+    );
+    const write = vi.spyOn(keyStorage, "write");
+    const pieces = vi.spyOn(keyStorage, "writeSoonInPieces");
+    const { getData, plannerActions, getUnreadableDocument, isDataStored, getSetAsideKey } =
+      await startStore();
+    expect(getData().subjects).toHaveLength(5);
+    plannerActions.addIdea("只在窗口里");
+    expect(getData().ideas[0].text).toBe("只在窗口里");
+    expect(write).not.toHaveBeenCalled();
+    expect(pieces).not.toHaveBeenCalled();
+    expect(localStorage.getItem(key)).toBeNull();
+    expect(localStorage.getItem(baseKey)).toBe('{"items":{}}');
+    expect(getUnreadableDocument()).toEqual({
+      key,
+      cause: "no-permission: read tavrel.data.v1: Permission denied",
+    });
+    expect(getSetAsideKey()).toBeNull();
+    expect(isDataStored()).toBe(false); // so sync never runs on it
+  });
+
   it("never overwrites an unreadable text it could not copy aside", async () => {
     const text = "{broken";
     localStorage.setItem(key, text);

@@ -28,24 +28,39 @@ type Listener = () => void;
 
 // Holds a document once the planner has started; each start makes a new one.
 let document = createStore<PlannerData>(undefined as unknown as PlannerData);
-// An unreadable stored text that could not be copied aside yet: until it is, the document is
-// kept in memory only, so the text under the main key is never overwritten.
-let unsavedUnreadable: string | null = null;
+// An unreadable stored document that is not copied aside yet: until it is, the document is kept
+// in memory only, so what is stored under the main key is never overwritten. `text` is null when
+// the host holds bytes that are no text.
+let unsavedUnreadable: { text: string | null } | null = null;
 
-// The side key chosen for the unreadable text, kept while its copy has not landed.
+// The side key chosen for the unreadable document, and whether its copy was handed over.
 let asideKey: string | null = null;
+let asideCopied = false;
 
-/** Copies the text to the side key (or a time-stamped one beside it): the key, once it is safe. */
-function keepUnreadable(text: string): string | null {
+// Why the stored document could not be read at all, when it could not: then this start works on
+// a document in memory only and never writes the key.
+let unreadableDocument = createStore<UnreadableDocument | null>(null);
+
+/** A stored document that exists but could not be read; it is left as it is. */
+export interface UnreadableDocument {
+  key: string;
+  /** The storage's cause (see `KeyStorage.unreadable`). */
+  cause: string;
+}
+
+/** Copies the stored document to the side key (or a time-stamped one beside it): the key, once it is safe. */
+function keepUnreadable(text: string | null): string | null {
   if (asideKey === null) {
     const held = keyStorage.read(unreadableStorageKey);
-    asideKey =
-      held === null || held === text
-        ? unreadableStorageKey
-        : `${unreadableStorageKey}.${Date.now()}`;
+    const free = held === null && keyStorage.unreadable(unreadableStorageKey) === null;
+    const same = text !== null && held === text;
+    asideKey = free || same ? unreadableStorageKey : `${unreadableStorageKey}.${Date.now()}`;
+    asideCopied = same;
   }
-  if (keyStorage.read(asideKey) !== text || !keyStorage.isStored(asideKey)) {
-    keyStorage.write(asideKey, text);
+  if (!asideCopied || !keyStorage.isStored(asideKey)) {
+    // The store's own copy: byte for byte, bytes that are no text included.
+    keyStorage.copy(plannerStorageKey, asideKey);
+    asideCopied = true;
   }
   // Inside the host the copy lands before any later write, the document's included.
   return keyStorage.isStored(asideKey) ? asideKey : null;
@@ -128,8 +143,9 @@ export function serializeDocument(data: PlannerData): string {
 }
 
 function writeDocument(data: PlannerData): void {
+  if (unreadableDocument.get() !== null) return;
   if (unsavedUnreadable !== null) {
-    const key = keepUnreadable(unsavedUnreadable);
+    const key = keepUnreadable(unsavedUnreadable.text);
     if (key === null) return;
     unsavedUnreadable = null;
     setAside.set(key);
@@ -144,7 +160,20 @@ function writeDocument(data: PlannerData): void {
  * base) reaches the disk before it.
  */
 export function isDataStored(): boolean {
-  return unsavedUnreadable === null && keyStorage.isStored(plannerStorageKey);
+  return (
+    unreadableDocument.get() === null &&
+    unsavedUnreadable === null &&
+    keyStorage.isStored(plannerStorageKey)
+  );
+}
+
+/** The stored document that could not be read at this start (it is never written), or null. */
+export function getUnreadableDocument(): UnreadableDocument | null {
+  return unreadableDocument.get();
+}
+
+export function useUnreadableDocument(): UnreadableDocument | null {
+  return useStore(unreadableDocument);
 }
 
 // Where an unreadable document was set aside at this start, until the user has read the notice.
@@ -169,6 +198,24 @@ function commitData(data: PlannerData): void {
 }
 
 /**
+ * Inside the host, once the first view has painted: the loaded document's pieces are made (and
+ * their texts kept) and handed to the storage as what is stored, so that the first change
+ * sends only the pieces it touched, as every later change does, rather than the whole document.
+ */
+function adoptStoredPieces(loaded: PlannerData): void {
+  if (keyStorage.home !== "host") return;
+  const current = document;
+  const run = () => {
+    if (current !== document || current.get() !== loaded) return; // changed already
+    keyStorage.adoptPieces(plannerStorageKey, documentPieces(loaded));
+  };
+  const idle = (globalThis as { requestIdleCallback?: (run: () => void, o: object) => void })
+    .requestIdleCallback;
+  if (idle) idle(run, { timeout: 500 });
+  else setTimeout(run, 50);
+}
+
+/**
  * Loads the stored document, or puts the sample set in place on a first start or beside an
  * unreadable one. The app calls it once, before it renders; a later call starts over from what
  * is stored, without the listeners of before.
@@ -176,18 +223,31 @@ function commitData(data: PlannerData): void {
 export function startPlanner(): void {
   unsavedUnreadable = null;
   asideKey = null;
+  asideCopied = false;
   setAside = createStore<string | null>(null);
+  unreadableDocument = createStore<UnreadableDocument | null>(null);
   document = createStore<PlannerData>(undefined as unknown as PlannerData);
   const outcome = loadData();
   if (outcome.kind === "document") {
     // The stored text already holds this document: writing it again would only cost the start
     // a serialisation and a write of the whole document.
     if (outcome.repaired) commitData(outcome.data);
-    else document.set(outcome.data);
+    else {
+      document.set(outcome.data);
+      adoptStoredPieces(outcome.data);
+    }
+    return;
+  }
+  if (outcome.kind === "unreadable" && outcome.cause !== undefined) {
+    // Nothing of it could be read, so nothing can be kept aside: it stays as it is, and this
+    // start works on the sample set in memory. The merge base stays too: sync does not run on
+    // a document that is not stored, and the base still fits the stored one.
+    unreadableDocument.set({ key: plannerStorageKey, cause: outcome.cause });
+    document.set(sampleData(Date.now(), emptyData()));
     return;
   }
   if (outcome.kind === "unreadable") {
-    unsavedUnreadable = outcome.text;
+    unsavedUnreadable = { text: outcome.text };
     // The old merge base describes records the page no longer holds; without it the next sync
     // asks the first-sync question instead of deleting every remote record.
     keyStorage.write(storageKeys.syncBase, null);

@@ -184,6 +184,32 @@ Result<void> rename_no_replace(const fs::path& from, const fs::path& to) {
     return Error{error_text(code), code};
 }
 
+Result<std::string> read_whole_file(const fs::path& path) {
+    // O_NONBLOCK: a named pipe in the file's place must not hold the reader.
+    Fd file(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    if (file.get() < 0)
+        return last_error();
+    struct stat st {};
+    if (::fstat(file.get(), &st) != 0)
+        return last_error();
+    if (S_ISDIR(st.st_mode))
+        return Error{std::strerror(EISDIR), EISDIR};
+    if (!S_ISREG(st.st_mode))
+        return Error{std::strerror(EINVAL), EINVAL};
+    std::string body;
+    char buffer[64 * 1024];
+    for (;;) {
+        ssize_t n = ::read(file.get(), buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return last_error();
+        if (n == 0)
+            return body;
+        body.append(buffer, static_cast<std::size_t>(n));
+    }
+}
+
 Result<std::string> read_file_beneath(const fs::path& root,
                                       const std::vector<std::string_view>& pieces) {
     if (pieces.empty())

@@ -3,8 +3,10 @@
 #include "platform.hpp"
 #include "../bridge.hpp"
 #include "../window_state.hpp"
+#include "message.hpp"
 #include "os/process.hpp"
 
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -38,6 +40,34 @@ void drop_posted(gpointer data) {
 }
 
 } // namespace
+
+// A start that cannot use its data folder ends, as every failed start does,
+// but a student who started it from the launcher never sees standard error:
+// a plain message says why first.
+Result<void> GtkPlatform::cannot_use_data_folder(Result<void> failed) {
+    std::string why;
+    switch (failed.code()) {
+    case EROFS:
+        why = "它所在的磁盘是只读的";
+        break;
+    case EACCES:
+    case EPERM:
+        why = "没有权限写入它";
+        break;
+    case ENOSPC:
+    case EDQUOT:
+        why = "磁盘空间不足";
+        break;
+    default:
+        why = "系统无法创建或打开它";
+        break;
+    }
+    show_message(nullptr, "Tavrel 无法启动",
+                 "数据文件夹「" + app_.app_data_dir().string() + "」无法使用：" + why +
+                     "。计划都保存在这里，所以 Tavrel 现在只能退出。请处理好之后再打开。\n\n" +
+                     failed.error());
+    return failed;
+}
 
 // The program's path is taken now: after an update has replaced the file,
 // the system names the old, deleted one, and a restart must run the new.
@@ -73,13 +103,14 @@ Result<void> GtkPlatform::init() {
     if (!gtk_init_check(nullptr, nullptr))
         return fail("failed to initialize GTK: cannot open the display");
     if (auto claimed = claim_single_instance(); !claimed)
-        return claimed;
+        return cannot_use_data_folder(claimed);
 
     std::error_code ec;
     const auto data = app_.app_data_dir();
     std::filesystem::create_directories(data / "webview", ec);
     if (ec)
-        return fail("cannot create the data folder " + data.string() + ": " + ec.message());
+        return cannot_use_data_folder(fail(
+            "cannot create the data folder " + data.string() + ": " + ec.message(), ec.value()));
 
     auto manager = Object<WebKitWebsiteDataManager>::adopt(
         webkit_website_data_manager_new("base-data-directory", (data / "webview").c_str(),
@@ -119,7 +150,7 @@ Result<void> GtkPlatform::init() {
     webkit_user_content_manager_register_script_message_handler_with_reply(
         content_.get(), handler.c_str(), nullptr);
     if (auto opened = open_page_store(); !opened)
-        return opened;
+        return cannot_use_data_folder(opened);
 
 #if TAVREL_AUTOMATION
     automation_ = app_.options().automation;

@@ -68,6 +68,10 @@ class GtkPlatform final : public Platform {
     void show_window();
     void close_window();
     Result<void> open_page_store();
+    Result<void> cannot_use_data_folder(Result<void> failed);
+    // Before the window closes: lands what the store still holds, or asks.
+    bool may_close();
+    static gboolean on_delete(GtkWidget*, GdkEvent*, gpointer self);
     void refresh_store_snapshot();
     void release_single_instance();
 

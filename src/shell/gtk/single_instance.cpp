@@ -31,7 +31,8 @@ Result<void> GtkPlatform::claim_single_instance() {
     const auto data = app_.app_data_dir();
     std::filesystem::create_directories(data, ec);
     if (ec)
-        return fail("cannot create the data folder " + data.string() + ": " + ec.message());
+        return fail("cannot create the data folder " + data.string() + ": " + ec.message(),
+                    ec.value());
     // A lock file that cannot be opened leaves the bus name alone to decide.
     if (auto lock = os::FileLock::try_take(data / ".lock", 0600)) {
         if (lock->busy()) {

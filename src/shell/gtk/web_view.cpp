@@ -147,7 +147,9 @@ void GtkPlatform::on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gp
 }
 
 gboolean GtkPlatform::on_view_close(WebKitWebView*, gpointer data) {
-    static_cast<GtkPlatform*>(data)->quit(0);
+    auto* self = static_cast<GtkPlatform*>(data);
+    if (self->may_close())
+        self->quit(0);
     return TRUE;
 }
 

@@ -81,6 +81,7 @@ void GtkPlatform::create_window() {
     g_signal_connect(view_, "close", G_CALLBACK(&GtkPlatform::on_view_close), this);
     g_signal_connect(view_, "web-process-terminated",
                      G_CALLBACK(&GtkPlatform::on_web_process_terminated), this);
+    g_signal_connect(window_, "delete-event", G_CALLBACK(&GtkPlatform::on_delete), this);
     g_signal_connect(window_, "destroy", G_CALLBACK(&GtkPlatform::on_destroy), this);
 
     gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(view_));

@@ -16,7 +16,7 @@ import {
 } from "node:fs";
 import path from "node:path";
 import { test } from "node:test";
-import { emptyPlannerDocument } from "../lib/planner.mjs";
+import { emptyPlannerDocument, schoolYearsDocument } from "../lib/planner.mjs";
 import { freshDataDir, hostBinary, runProgram, startHost } from "../lib/host-harness.mjs";
 import { HostPlanner } from "../lib/page-models.mjs";
 import { sleep, until } from "../lib/wait.mjs";
@@ -69,6 +69,33 @@ test("a change is on disk 100 ms after the action, even when every process is ki
       await sleep(100); // the promise under test: on disk within 100 ms
       assert.ok(host.killProgram() > 0);
       if (storedIdeas(dataDir).includes(text)) kept++;
+    } finally {
+      await host.close();
+    }
+  }
+  t.diagnostic(`kept ${kept} of ${trials}`);
+  assert.equal(kept, trials);
+});
+
+test("the first change on a sixteen-year document is on disk 100 ms after it, even when killed", async (t) => {
+  // 46,720 plans and their sessions, some 13 MB: the first change after start must not send
+  // the whole document.
+  const text = JSON.stringify(schoolYearsDocument(16));
+  const trials = 3;
+  let kept = 0;
+  for (let trial = 0; trial < trials; trial++) {
+    const dataDir = freshDataDir();
+    mkdirSync(storeDir(dataDir), { recursive: true });
+    writeFileSync(path.join(storeDir(dataDir), dataKey), text);
+    writeFileSync(path.join(storeDir(dataDir), ".moved"), "");
+    const host = await startHost({ dataDir });
+    try {
+      await openIdeas(host);
+      const idea = `十六年里的第一个修改 ${trial}`;
+      await addIdea(host, idea);
+      await sleep(100);
+      assert.ok(host.killProgram() > 0);
+      if (storedIdeas(dataDir).includes(idea)) kept++;
     } finally {
       await host.close();
     }
@@ -181,6 +208,67 @@ test("a write that fails is reported, kept in the window and retried", async (t)
       what: "the notice to clear",
     });
     assert.ok(storedIdeas(dataDir).includes("只读时写下的想法"));
+  } finally {
+    if (writable) writable();
+    await host.close();
+  }
+});
+
+/** The X id of a mapped window titled "Tavrel" that stands for another (a message window). */
+function messageWindow() {
+  let ids = [];
+  try {
+    ids = execFileSync("xdotool", ["search", "--onlyvisible", "--name", "^Tavrel$"], {
+      encoding: "utf8",
+    })
+      .split("\n")
+      .filter(Boolean);
+  } catch {
+    return null; // none
+  }
+  for (const id of ids) {
+    const transient = execFileSync("xprop", ["-id", id, "WM_TRANSIENT_FOR"], { encoding: "utf8" });
+    if (/window id #/.test(transient)) return id;
+  }
+  return null;
+}
+
+test("closing while a write fails asks first, and staying keeps the change", async (t) => {
+  const dataDir = seededDataDir(emptyPlannerDocument());
+  const host = await startHost({ dataDir });
+  let writable = null;
+  try {
+    await openIdeas(host);
+    writable = makeReadOnly(storeDir(dataDir));
+    if (typeof writable !== "function") {
+      t.skip(`cannot make the folder read-only here: ${writable.message}`);
+      writable = null;
+      return;
+    }
+    await addIdea(host, "关窗前还没存好的想法");
+    await host.waitFor(() => document.querySelector(".storage-notice.is-error") !== null, {
+      what: "the notice of the failed write",
+    });
+    // The window is closed as a student closes it; the answer comes once the message is gone.
+    const closing = host.send("DELETE", "/window").catch(() => null);
+    const dialog = await until(messageWindow, { timeoutMs: 10_000, what: "the message window" });
+    assert.ok(!storedIdeas(dataDir).includes("关窗前还没存好的想法"));
+
+    // The student stays; the change lands once the folder can be written again.
+    execFileSync("xdotool", ["windowfocus", "--sync", dialog, "key", "Escape"]);
+    await until(() => messageWindow() === null, { what: "the message window to go" });
+    void closing;
+    writable();
+    writable = null;
+    await until(() => storedIdeas(dataDir).includes("关窗前还没存好的想法"), {
+      timeoutMs: 10_000,
+      what: "the change to land after the student stayed",
+    });
+    // The window is still there (WebDriver counts it closed once asked to close it).
+    const shown = execFileSync("xdotool", ["search", "--onlyvisible", "--name", "^Tavrel$"], {
+      encoding: "utf8",
+    });
+    assert.equal(shown.trim().split("\n").length, 1);
   } finally {
     if (writable) writable();
     await host.close();

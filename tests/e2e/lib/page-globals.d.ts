@@ -6,6 +6,7 @@ interface Window {
     channel(onMessage: (message: unknown) => void): number;
     closeChannel(id: number): void;
     storeWrite(name: string, text: string): Promise<void>;
+    storePieces(name: string, total: number, set: [number, string][]): Promise<void>;
   };
   /** Set on a page about to reload, so that the new page can be told from it. */
   beforeReload?: boolean;

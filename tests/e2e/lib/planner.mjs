@@ -21,6 +21,68 @@ export function emptyPlannerDocument(parts = {}) {
   };
 }
 
+/** Eight plans a day for `years` school years, every second one a focus block done. */
+export function schoolYearsDocument(years) {
+  const day = 86_400_000;
+  const first = Date.UTC(2022, 8, 5);
+  const subjects = [
+    "高等数学",
+    "线性代数",
+    "英语",
+    "AI 导论",
+    "物理",
+    "程序设计",
+    "概率论",
+    "吉他",
+  ].map((name, order) => ({
+    id: `subject-${order}`,
+    name,
+    color: "#5E5CE6",
+    kind: "course",
+    order,
+  }));
+  const items = [];
+  const sessions = [];
+  for (let d = 0; d < years * 365; d++) {
+    for (let n = 0; n < 8; n++) {
+      const start = first + d * day + (8 + n) * 3_600_000;
+      const focus = n % 2 === 0;
+      const item = {
+        id: `00000000-0000-4000-8000-${(d * 8 + n).toString(16).padStart(12, "0")}`,
+        title: `${subjects[n].name}：第 ${d % 30} 章习题`,
+        note: n % 3 === 0 ? "带上笔记本和错题本" : "",
+        start,
+        duration: 45,
+        kind: focus ? "focus" : "life",
+        done: focus,
+        subjectId: focus ? subjects[n].id : null,
+      };
+      items.push(item);
+      if (focus) {
+        sessions.push({
+          id: `10000000-0000-4000-8000-${(d * 8 + n).toString(16).padStart(12, "0")}`,
+          title: item.title,
+          start,
+          end: start + 45 * 60_000,
+          subjectId: item.subjectId,
+          itemId: item.id,
+        });
+      }
+    }
+  }
+  return {
+    version: 1,
+    subjects,
+    items,
+    sessions,
+    quizzes: [],
+    ideas: [],
+    terms: [],
+    slots: [],
+    settings: { goal: 240, bedtime: 1410, wake: 450 },
+  };
+}
+
 /** The planner document as the page has stored it in its local storage. */
 export const storedDocument = (page) =>
   page.evaluate(() => JSON.parse(localStorage.getItem("tavrel.data.v1")));

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -10,6 +13,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -81,7 +85,7 @@ TEST(PageStore, KeysSurviveReopeningAndRemovalsToo) {
     EXPECT_FALSE(fs::exists(dir.path / ".tmp.tavrel.assistant"));
     EXPECT_EQ(
         store->snapshot_json(),
-        R"({"keys":{"tavrel.data.v1":"{\"version\":1,\"ideas\":[{\"text\":\"周末去图书馆\"}]}"},"moved":true})");
+        R"({"bytes":[],"folder":null,"keys":{"tavrel.data.v1":"{\"version\":1,\"ideas\":[{\"text\":\"周末去图书馆\"}]}"},"moved":true,"unreadable":{}})");
 }
 
 TEST(PageStore, NamesThatAreNoPlainFileNameAreRefused) {
@@ -165,6 +169,205 @@ TEST(PageStore, APieceChangeKeepsTheOtherPiecesAndRefusesGaps) {
     EXPECT_TRUE(gap->starts_with("refused: ")) << *gap;
     EXPECT_EQ(store->value("tavrel.data.v1"), "{\"a\":[]}");
     EXPECT_EQ(read(dir.path / "tavrel.data.v1"), "{\"a\":[]}");
+}
+
+void put_file(const fs::path& file, const std::string& bytes) {
+    std::ofstream(file, std::ios::binary) << bytes;
+}
+
+// Whether this process reads files whatever their mode (root, unless run
+// without the capabilities that allow it).
+bool reads_every_file(const fs::path& folder) {
+    const fs::path probe = folder / "probe-mode-000";
+    put_file(probe, "x");
+    fs::permissions(probe, fs::perms::none);
+    const bool reads = ::access(probe.c_str(), R_OK) == 0;
+    fs::remove(probe);
+    return reads;
+}
+
+TEST(PageStore, AKeyThatExistsButDoesNotReadIsNamedAndNeverWritten) {
+    TempDir dir;
+    fs::create_directories(dir.path / "tavrel.data.v1" / "inside"); // a folder in its place
+    ASSERT_EQ(::mkfifo((dir.path / "tavrel.assistant").c_str(), 0600), 0);
+    const bool root = reads_every_file(dir.path);
+    if (!root) {
+        put_file(dir.path / "tavrel.sync.base", "base");
+        fs::permissions(dir.path / "tavrel.sync.base", fs::perms::none);
+    }
+    put_file(dir.path / "tavrel.focusMode", "flight");
+
+    auto store = open(dir.path);
+    const auto& unreadable = store->unreadable();
+    ASSERT_TRUE(unreadable.contains("tavrel.data.v1"));
+    EXPECT_TRUE(unreadable.at("tavrel.data.v1").starts_with("not-a-file: "));
+    ASSERT_TRUE(unreadable.contains("tavrel.assistant"));
+    EXPECT_TRUE(unreadable.at("tavrel.assistant").starts_with("not-a-file: "));
+    if (!root) {
+        ASSERT_TRUE(unreadable.contains("tavrel.sync.base"));
+        EXPECT_TRUE(unreadable.at("tavrel.sync.base").starts_with("no-permission: "));
+    }
+    EXPECT_EQ(store->value("tavrel.data.v1"), std::nullopt); // not absent: unreadable
+    EXPECT_NE(store->snapshot_json().find(R"("unreadable":{"tavrel.assistant":"not-a-file: )"),
+              std::string::npos);
+
+    for (const char* name : {"tavrel.data.v1", "tavrel.assistant"}) {
+        auto refused = write(*store, name, "the sample");
+        ASSERT_TRUE(refused.has_value()) << name;
+        EXPECT_TRUE(refused->starts_with("refused: unreadable: not-a-file: ")) << *refused;
+    }
+    EXPECT_TRUE(fs::is_directory(dir.path / "tavrel.data.v1" / "inside"));
+    EXPECT_TRUE(fs::is_fifo(dir.path / "tavrel.assistant"));
+    // The keys that read are stored as before.
+    EXPECT_EQ(store->value("tavrel.focusMode"), "flight");
+    EXPECT_EQ(write(*store, "tavrel.focusMode", "launch"), std::nullopt);
+    EXPECT_EQ(read(dir.path / "tavrel.focusMode"), "launch");
+}
+
+TEST(PageStore, AFolderThatCannotBeListedRefusesEveryWrite) {
+    TempDir dir;
+    if (reads_every_file(dir.path))
+        GTEST_SKIP() << "this process reads every folder whatever its mode";
+    const fs::path folder = dir.path / "store";
+    fs::create_directories(folder);
+    put_file(folder / "tavrel.data.v1", "{}");
+    fs::permissions(folder, fs::perms::owner_write | fs::perms::owner_exec);
+    {
+        auto store = open(folder);
+        ASSERT_TRUE(store->folder_unreadable().has_value());
+        EXPECT_TRUE(store->names().empty());
+        auto refused = write(*store, "tavrel.data.v1", "sample");
+        ASSERT_TRUE(refused.has_value());
+        EXPECT_TRUE(refused->starts_with("refused: unreadable: no-permission: ")) << *refused;
+    }
+    fs::permissions(folder, fs::perms::owner_all);
+    EXPECT_EQ(read(folder / "tavrel.data.v1"), "{}");
+}
+
+TEST(PageStore, TextIsBytesWithALengthAndACopyIsExact) {
+    TempDir dir;
+    const std::string zeros = "{\"version\":1," + std::string(800, '\0') + "\"ideas\":[]}";
+    std::string garbage;
+    for (int i = 0; i < 4096; ++i)
+        garbage += static_cast<char>((i * 151 + 7) % 256);
+    put_file(dir.path / "tavrel.data.v1", garbage);
+    put_file(dir.path / "tavrel.sync.base", zeros);
+
+    auto store = open(dir.path);
+    EXPECT_EQ(store->value("tavrel.data.v1"), garbage);
+    EXPECT_EQ(store->value("tavrel.sync.base"), zeros);
+    const std::string snapshot = store->snapshot_json();
+    // Bytes that are no text are named, never changed into text.
+    EXPECT_NE(snapshot.find(R"("bytes":["tavrel.data.v1"])"), std::string::npos);
+    EXPECT_EQ(snapshot.find(R"("tavrel.data.v1":)"), std::string::npos);
+    EXPECT_NE(snapshot.find(R"(\u0000\u0000)"), std::string::npos);
+
+    std::promise<std::optional<std::string>> copied;
+    store->copy("tavrel.data.v1", "tavrel.data.v1.unreadable",
+                [&](tavrel::Result<void> e) { copied.set_value(failure_of(e)); });
+    EXPECT_EQ(copied.get_future().get(), std::nullopt);
+    EXPECT_EQ(read(dir.path / "tavrel.data.v1.unreadable"), garbage);
+
+    EXPECT_EQ(write(*store, "probe", std::string("abc\0def", 7)), std::nullopt);
+    EXPECT_EQ(read(dir.path / "probe"), std::string("abc\0def", 7));
+    auto refused = write(*store, std::string("tavrel.data.v1\0x", 16), "probe");
+    ASSERT_TRUE(refused.has_value());
+    EXPECT_TRUE(refused->starts_with("refused: "));
+    EXPECT_EQ(read(dir.path / "tavrel.data.v1"), garbage);
+}
+
+TEST(PageStore, ATextIsCutAnewByThePagesLengthsOrNotAtAll) {
+    TempDir dir;
+    auto store = open(dir.path);
+    // 周 and 末 are one unit of three bytes each, 😀 two units of four bytes.
+    const std::string text = "{\"a\":[\"周末\",\"😀\"]}";
+    ASSERT_EQ(write(*store, "tavrel.data.v1", text), std::nullopt);
+    auto split = [&](std::vector<std::size_t> lengths) {
+        std::promise<std::optional<std::string>> answer;
+        store->split("tavrel.data.v1", lengths,
+                     [&](tavrel::Result<void> e) { answer.set_value(failure_of(e)); });
+        return answer.get_future().get();
+    };
+    // Too few units, a cut inside the pair, lengths that stop short or run over.
+    for (const auto& wrong :
+         std::vector<std::vector<std::size_t>>{{5}, {6, 4, 1, 2, 4}, {6, 4, 1, 4}, {6, 4, 1, 4, 3}})
+        EXPECT_TRUE(split(wrong).has_value());
+    EXPECT_EQ(split({6, 4, 1, 4, 2}), std::nullopt);
+    EXPECT_EQ(store->value("tavrel.data.v1"), text);
+    std::promise<std::optional<std::string>> answer;
+    store->write_pieces("tavrel.data.v1", 5, {{1, "\"周一\""}},
+                        [&](tavrel::Result<void> e) { answer.set_value(failure_of(e)); });
+    EXPECT_EQ(answer.get_future().get(), std::nullopt);
+    EXPECT_EQ(read(dir.path / "tavrel.data.v1"), "{\"a\":[\"周一\",\"😀\"]}");
+}
+
+// Makes one key's write fail for a cause of its own: a folder where its file goes.
+void block(const fs::path& folder, const std::string& name) {
+    std::error_code ec;
+    fs::remove(folder / name, ec);
+    fs::create_directories(folder / name / "inside");
+}
+
+TEST(PageStore, AFailingKeyHoldsBackOnlyTheKeysThatDependOnIt) {
+    struct Case {
+        const char* failing;
+        std::vector<std::pair<const char*, bool>> writes; // name, whether it lands
+    };
+    const std::vector<Case> cases = {
+        {"tavrel.assistant",
+         {{"tavrel.data.v1", true}, {"tavrel.sync.base", true}, {"tavrel.focusMode", true}}},
+        {"tavrel.data.v1",
+         {{"tavrel.sync.base", false},
+          {"tavrel.sync.last", false},
+          {"tavrel.assistant", true},
+          {"tavrel.data.v1.unreadable", true}}},
+        {"tavrel.data.v1.unreadable", {{"tavrel.data.v1", false}, {"tavrel.sync.gist", false}}},
+        {"tavrel.sync.gist", {{"tavrel.sync.base", false}, {"tavrel.data.v1", true}}},
+    };
+    for (const auto& c : cases) {
+        TempDir dir;
+        auto store = open(dir.path);
+        block(dir.path, c.failing);
+        auto failed = write(*store, c.failing, "new");
+        ASSERT_TRUE(failed.has_value()) << c.failing;
+        EXPECT_FALSE(failed->starts_with("refused: ")) << *failed;
+        for (const auto& [name, lands] : c.writes) {
+            auto answer = write(*store, name, "text");
+            EXPECT_EQ(!answer.has_value(), lands) << c.failing << " then " << name;
+            EXPECT_EQ(fs::exists(dir.path / name), lands) << c.failing << " then " << name;
+            if (!lands && answer) {
+                EXPECT_TRUE(answer->starts_with("refused: an earlier change")) << *answer;
+            }
+        }
+        // The note of the move waits for every key.
+        std::promise<bool> moved;
+        store->mark_moved([&](tavrel::Result<void> e) { moved.set_value(e.ok()); });
+        EXPECT_FALSE(moved.get_future().get()) << c.failing;
+    }
+}
+
+TEST(PageStore, AFailedWriteIsTriedAgainAtCloseAndLandsOnceItCan) {
+    TempDir dir;
+    auto store = open(dir.path);
+    ASSERT_EQ(write(*store, "tavrel.data.v1", "old"), std::nullopt);
+    EXPECT_FALSE(store->unsaved());
+    block(dir.path, "tavrel.data.v1");
+    ASSERT_TRUE(write(*store, "tavrel.data.v1", "new").has_value());
+    ASSERT_TRUE(write(*store, "tavrel.sync.base", "base").has_value()); // refused behind it
+    EXPECT_TRUE(store->unsaved());
+    EXPECT_TRUE(store->failure().has_value());
+
+    store->retry_failed(); // still blocked
+    EXPECT_TRUE(store->settle(std::chrono::seconds(5)));
+    ASSERT_TRUE(store->failure().has_value());
+    EXPECT_TRUE(store->failure()->starts_with("io: ")) << *store->failure();
+
+    fs::remove_all(dir.path / "tavrel.data.v1");
+    store->retry_failed();
+    EXPECT_TRUE(store->settle(std::chrono::seconds(5)));
+    EXPECT_EQ(store->failure(), std::nullopt);
+    EXPECT_FALSE(store->unsaved());
+    EXPECT_EQ(read(dir.path / "tavrel.data.v1"), "new");
 }
 
 } // namespace

@@ -2,7 +2,7 @@ import { act, fireEvent, render, screen } from "@testing-library/react";
 import { afterEach, expect, it, vi } from "vitest";
 import { getSetAsideKey, keyStorage, startPlanner, storageKeys } from "../../planner";
 import { LiveRegion } from "../../ui/announce";
-import { setAsideText, StorageNotices } from "./StorageNotices";
+import { setAsideText, StorageNotices, unreadableDocumentText } from "./StorageNotices";
 
 const notice = (selector: string) => document.querySelector(selector)?.textContent ?? null;
 
@@ -41,4 +41,22 @@ it("names the key that holds an unreadable document, until it is read", () => {
   expect(getSetAsideKey()).toBe("tavrel.data.v1.unreadable");
   fireEvent.click(screen.getByRole("button", { name: "知道了" }));
   expect(notice(".storage-notice")).toBeNull();
+});
+
+it("names why a stored document could not be read, for as long as the page runs", () => {
+  vi.spyOn(keyStorage, "unreadable").mockImplementation((k) =>
+    k === storageKeys.data ? "not-a-file: tavrel.data.v1 is a folder" : null,
+  );
+  startPlanner();
+  render(<StorageNotices />);
+  const text = notice(".storage-notice.is-unreadable");
+  expect(text).toBe(
+    unreadableDocumentText({
+      key: storageKeys.data,
+      cause: "not-a-file: tavrel.data.v1 is a folder",
+    }),
+  );
+  expect(text).toContain("它的位置上是一个文件夹");
+  expect(text).toContain("「tavrel.data.v1」没有改动");
+  expect(screen.queryByRole("button", { name: "知道了" })).toBeNull();
 });
