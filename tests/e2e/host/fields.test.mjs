@@ -315,6 +315,16 @@ test("the terms editor's 上课日期 and a lesson's 开始 typed in", async () 
     await press(host, before.slice(0, 4));
     assert.equal(await fieldValue(host, startDate), before);
 
+    // One part of the end date erased, then the field left: the term keeps its end date.
+    const endDate = '.sheet input[aria-label="结束日期"]';
+    const end = await fieldValue(host, endDate);
+    await clickInto(host, endDate);
+    await press(host, key.backspace);
+    assert.equal(await fieldValue(host, endDate), "");
+    assert.match(await textOf(host, ".sheet .form-hint"), /^约 15 周。/);
+    await clickInto(host, ".sheet input.input-lg", 200);
+    assert.equal(await fieldValue(host, endDate), end);
+
     await planner.click(".sheet .slot-add", "+ 加一节课");
     // The lesson on today's weekday, 09:00 typed straight through.
     const weekday = ((new Date().getDay() + 6) % 7) + 1;
@@ -333,7 +343,7 @@ test("the terms editor's 上课日期 and a lesson's 开始 typed in", async () 
       (d) => d.terms.length === 1 && d.slots.length === 1,
       "the term",
     );
-    assert.equal(doc.terms[0].startDate, before);
+    assert.deepEqual([doc.terms[0].startDate, doc.terms[0].endDate], [before, end]);
     assert.deepEqual([doc.slots[0].start, doc.slots[0].end], [540, 600]);
 
     // 本周's calendar shows today's lesson.
