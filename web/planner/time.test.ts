@@ -173,6 +173,17 @@ describe("input field values", () => {
   });
 
   it.each([
+    [2, "0002-01-07", "0002-01-07T09:00"],
+    [20, "0020-01-07", "0020-01-07T09:00"],
+    [202, "0202-01-07", "0202-01-07T09:00"],
+    [2027, "2027-01-07", "2027-01-07T09:00"],
+  ])("writes the year %d with four digits", (year, date, dateTime) => {
+    const t = new Date(2000, 0, 7, 9, 0).setFullYear(year);
+    expect(toDateInput(t)).toBe(date);
+    expect(toDateTimeInput(t)).toBe(dateTime);
+  });
+
+  it.each([
     [0, "00:00"],
     [450, "07:30"],
     [1410, "23:30"],

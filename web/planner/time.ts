@@ -109,9 +109,12 @@ export function formatRelativeTime(t: number, now: number = Date.now()): string 
   return relative.format(Math.round(seconds / 86_400), "day");
 }
 
+/** A date input's value; the year has four digits (year 2 is 0002), as the field reads it. */
 export function toDateInput(t: number): string {
   const d = new Date(t);
-  return `${d.getFullYear()}-${pad2(d.getMonth() + 1)}-${pad2(d.getDate())}`;
+  const year = d.getFullYear();
+  const digits = String(Math.abs(year)).padStart(4, "0");
+  return `${year < 0 ? "-" : ""}${digits}-${pad2(d.getMonth() + 1)}-${pad2(d.getDate())}`;
 }
 
 export function toDateTimeInput(t: number): string {

@@ -1,4 +1,4 @@
-import { useState, type InputHTMLAttributes } from "react";
+import { useRef, useState, type InputHTMLAttributes } from "react";
 import { minutesToClock } from "../planner";
 
 /** Minutes of a whole, valid "HH:MM" (seconds allowed) as a time field reports it; else null. */
@@ -10,34 +10,70 @@ export function readTimeInput(text: string): number | null {
   return hours * 60 + minutes;
 }
 
+/**
+ * Minutes of a time as a student types it: "23:00", "7:30" or four digits straight through
+ * ("2300", "0700"); null while it is not a whole time of day. Three digits stay incomplete, so
+ * that "230" on the way to "2300" is never taken for 02:30.
+ */
+export function readTypedTime(text: string): number | null {
+  const whole = readTimeInput(text);
+  if (whole !== null) return whole;
+  const match = /^(?:(\d{1,2}):(\d{2})|(\d{2})(\d{2}))$/.exec(text.trim());
+  if (!match) return null;
+  const hours = Number(match[1] ?? match[3]);
+  const minutes = Number(match[2] ?? match[4]);
+  if (hours > 23 || minutes > 59) return null;
+  return hours * 60 + minutes;
+}
+
 type TimeInputProps = Omit<
   InputHTMLAttributes<HTMLInputElement>,
-  "type" | "value" | "onChange" | "onBlur"
+  "type" | "value" | "onChange" | "onBlur" | "onFocus" | "onKeyDown" | "onMouseDown" | "onMouseUp"
 > & {
   minutes: number;
   onCommit: (minutes: number) => void;
 };
 
 /**
- * A time field bound to a stored time. Only a whole, valid time is handed on; while the field
- * is empty or half typed it keeps what is typed (writing the stored value back would throw the
- * caret out of the field), and leaving it shows the stored time again.
+ * A 24-hour time field bound to a stored time. It is a text field of its own rather than the
+ * web view's time field, whose hour part never moves on to the minutes as digits are typed, so
+ * that "2300" typed straight through gives 23:00 in every web view and under every locale.
+ *
+ * While the field has focus its text stays as typed; only a whole time is handed on. Leaving it
+ * or pressing Escape shows the stored time again. Focusing it selects its text, so that what is
+ * typed replaces the time shown.
  */
 export function TimeInput({ minutes, onCommit, ...rest }: TimeInputProps) {
   const [typed, setTyped] = useState<string | null>(null);
+  // A mouse press that focuses the field would put the caret where it landed and drop the
+  // selection made on focus; the release that follows keeps it.
+  const keepSelection = useRef(false);
   return (
     <input
+      inputMode="numeric"
+      autoComplete="off"
+      spellCheck={false}
+      maxLength={5}
+      placeholder="00:00"
       {...rest}
-      type="time"
+      type="text"
       value={typed ?? minutesToClock(minutes)}
       onChange={(event) => {
-        const read = readTimeInput(event.target.value);
-        if (read === null) {
-          setTyped(event.target.value);
-        } else {
-          setTyped(null);
-          onCommit(read);
-        }
+        const text = event.target.value;
+        setTyped(text);
+        const read = readTypedTime(text);
+        if (read !== null) onCommit(read);
+      }}
+      onFocus={(event) => event.target.select()}
+      onMouseDown={(event) => {
+        keepSelection.current = document.activeElement !== event.currentTarget;
+      }}
+      onMouseUp={(event) => {
+        if (keepSelection.current) event.preventDefault();
+        keepSelection.current = false;
+      }}
+      onKeyDown={(event) => {
+        if (event.key === "Escape") setTyped(null);
       }}
       onBlur={() => setTyped(null)}
     />

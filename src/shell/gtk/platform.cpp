@@ -119,6 +119,11 @@ Result<void> GtkPlatform::init() {
         webkit_web_context_new_with_website_data_manager(manager.get()));
     webkit_web_context_set_sandbox_enabled(context_.get(), TRUE);
     webkit_web_context_set_cache_model(context_.get(), WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
+    // WebKit lays out date and time fields by the web process's language, not by
+    // the page's lang; under another system locale they would read month/day/year
+    // and 12-hour inside the Chinese page.
+    const char* languages[] = {"zh-CN", nullptr};
+    webkit_web_context_set_preferred_languages(context_.get(), languages);
 
     WebKitSecurityManager* security = webkit_web_context_get_security_manager(context_.get());
     std::vector<std::string> schemes = app_.custom_schemes();

@@ -128,7 +128,7 @@ describe("at the window's sizes", () => {
 
   for (const colorScheme of schemes) {
     test(`the sleep fields stay on one line and whole in a 320-pixel tile (${colorScheme})`, async () => {
-      // The twelve-hour form ("11:30 PM") is the widest a time field shows.
+      // The time fields show 24-hour times whatever the locale.
       const view = await openWeek({
         viewport: { width: 376, height: 800 },
         colorScheme,
@@ -144,17 +144,12 @@ describe("at the window's sizes", () => {
           labels.map((label) => {
             const span = label.querySelector("span");
             const input = label.querySelector("input");
-            // The field's own width with nothing squeezing it.
-            const free = input.cloneNode();
-            free.style.cssText = "position:absolute;flex:none;width:auto";
-            label.append(free);
-            const natural = free.getBoundingClientRect().width;
-            free.remove();
             const lineHeight = parseFloat(getComputedStyle(span).fontSize) * 1.6;
             return {
               text: span.textContent,
               oneLine: span.getBoundingClientRect().height < lineHeight,
-              whole: input.getBoundingClientRect().width >= natural - 0.5,
+              // The time it shows is not cut: the text fits the field's own width.
+              whole: input.scrollWidth <= input.clientWidth,
               inside: input.getBoundingClientRect().right <= label.getBoundingClientRect().right,
             };
           }),
@@ -187,27 +182,24 @@ describe("at the window's sizes", () => {
             return setItem.call(this, name, value);
           };
         });
-        // The hour segment is the field's first; Backspace empties it.
+        // Focusing the field selects its time; Backspace empties it.
         await field.click({ position: { x: 6, y: 8 } });
         await page.keyboard.press("Backspace");
         assert.equal(await field.inputValue(), "");
         assert.equal(await stored(), 1410);
         await view.screenshot(`fit-bedtime-typing-${colorScheme}`);
-        // Headless Chromium shows a twelve-hour field, where 09 keeps the PM: 21:30.
-        await page.keyboard.type("09");
-        const typed = await field.inputValue();
-        assert.ok(["21:30", "09:30"].includes(typed), typed);
-        const minutes = Number(typed.slice(0, 2)) * 60 + 30;
-        assert.equal(await stored(), minutes);
-        assert.ok(!seen.includes(0), `stored on the way: ${seen}`);
-        assert.equal(seen.at(-1), minutes);
+        // Typed straight through, the time is stored once it is whole, never on the way.
+        await page.keyboard.type("2130");
+        assert.equal(await field.inputValue(), "2130");
+        assert.equal(await stored(), 1290);
+        assert.deepEqual(seen, [1290]);
 
         // Emptied and left: the stored time comes back, nothing else is stored.
-        const writes = seen.length;
+        await page.keyboard.press("Control+a");
         await page.keyboard.press("Backspace");
         await page.locator(".stats-title").click();
-        assert.equal(await field.inputValue(), typed);
-        assert.equal(seen.length, writes);
+        assert.equal(await field.inputValue(), "21:30");
+        assert.deepEqual(seen, [1290]);
         assert.deepEqual(view.errors, []);
       } finally {
         await view.close();

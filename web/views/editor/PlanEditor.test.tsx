@@ -61,7 +61,10 @@ describe("PlanEditor", () => {
   test("the start field ignores an empty or unreadable value", () => {
     openSheet({ kind: "plan", item: focusItem }, documentWith({ items: [focusItem] }), now);
     const start = screen.getByDisplayValue("2025-03-10T14:00");
+    // The field keeps what is typed while it is edited and shows the stored value when left.
     fireEvent.change(start, { target: { value: "" } });
+    expect((start as HTMLInputElement).value).toBe("");
+    fireEvent.blur(start);
     expect((start as HTMLInputElement).value).toBe("2025-03-10T14:00");
     fireEvent.change(start, { target: { value: "2025-03-12T08:15" } });
     save();

@@ -10,6 +10,7 @@ import {
 } from "../../planner";
 import type { ItemKind } from "../../planner";
 import { Segmented } from "../../ui/atoms";
+import { DateField } from "../../ui/DateField";
 import { useUIContext } from "../../ui/ui-context";
 import { askToDelete, storedRecord } from "./askToDelete";
 import { SheetFrame } from "./SheetFrame";
@@ -118,14 +119,12 @@ export function PlanEditor({ request, onClose }: { request: EditorRequest; onClo
       </label>
       <label className="field">
         <span>开始</span>
-        <input
+        <DateField
           className="input"
           type="datetime-local"
           value={toDateTimeInput(start)}
-          onChange={(e) => {
-            const next = parseDateTimeInput(e.target.value);
-            if (next !== null) setStart(next);
-          }}
+          read={parseDateTimeInput}
+          onCommit={setStart}
         />
       </label>
       <div className="field">

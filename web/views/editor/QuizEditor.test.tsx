@@ -61,7 +61,10 @@ describe("QuizEditor", () => {
     expect(screen.getByRole("heading").textContent).toBe("编辑小测");
     expect(screen.getByText("准备度 35%")).toBeTruthy();
     const date = screen.getByDisplayValue("2025-03-28");
+    // The field keeps what is typed while it is edited and shows the stored value when left.
     fireEvent.change(date, { target: { value: "" } });
+    expect((date as HTMLInputElement).value).toBe("");
+    fireEvent.blur(date);
     expect((date as HTMLInputElement).value).toBe("2025-03-28");
     fireEvent.change(date, { target: { value: "2025-03-31" } });
     fireEvent.change(screen.getByRole("slider"), { target: { value: "0.8" } });

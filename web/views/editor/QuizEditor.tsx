@@ -8,6 +8,7 @@ import {
   toDateInput,
   useData,
 } from "../../planner";
+import { DateField } from "../../ui/DateField";
 import { useUIContext } from "../../ui/ui-context";
 import { askToDelete, storedRecord } from "./askToDelete";
 import { SheetFrame } from "./SheetFrame";
@@ -69,14 +70,12 @@ export function QuizEditor({ request, onClose }: { request: EditorRequest; onClo
       />
       <label className="field">
         <span>日期</span>
-        <input
+        <DateField
           className="input"
           type="date"
           value={toDateInput(date)}
-          onChange={(e) => {
-            const next = parseDateInput(e.target.value);
-            if (next !== null) setDate(next);
-          }}
+          read={parseDateInput}
+          onCommit={setDate}
         />
       </label>
       <label className="field">

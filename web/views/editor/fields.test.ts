@@ -64,6 +64,13 @@ test.each([
   ["2025-02-30T10:00", null],
   ["2025-03-04", null],
   ["2025-03-04T24:00", null],
+  // A year on its way to 2027, and years outside 1900–9999.
+  ["0002-01-07T09:00", null],
+  ["0202-01-07T09:00", null],
+  ["1899-12-31T23:59", null],
+  ["1900-01-01T00:00", at(1900, 1, 1, 0, 0)],
+  ["9999-12-31T23:59", at(9999, 12, 31, 23, 59)],
+  ["10000-01-01T00:00", null],
 ])("parseDateTimeInput(%j)", (value, expected) => {
   expect(parseDateTimeInput(value)).toBe(expected);
 });
@@ -74,6 +81,10 @@ test.each([
   ["", null],
   ["2025-13-01", null],
   ["2025-03", null],
+  ["2024-02-29", at(2024, 2, 29, 9, 0)],
+  ["2025-02-29", null],
+  ["0020-01-07", null],
+  ["9999-12-31", at(9999, 12, 31, 9, 0)],
 ])("parseDateInput(%j) is 09:00 of that day", (value, expected) => {
   expect(parseDateInput(value)).toBe(expected);
 });

@@ -1,6 +1,7 @@
 // Pure helpers behind the editor fields: defaults, limits and input parsing.
 import { atMinuteOfDay, minuteOfDay, subjectOf, subjectPalette } from "../../planner";
 import type { PlannerData, Subject } from "../../planner";
+import { readDateText, readDateTimeText } from "../../ui/DateField";
 
 export const minDuration = 5;
 export const maxDuration = 480;
@@ -34,34 +35,22 @@ export function cutPrefill(text: string, limit = prefillLimit): string {
   return text.slice(0, end);
 }
 
-// A local calendar date; null unless the parts name a real day.
-function localDate(year: number, month: number, day: number): Date | null {
-  const date = new Date(2000, 0, 1);
-  date.setFullYear(year, month - 1, day);
-  if (date.getFullYear() !== year || date.getMonth() !== month - 1 || date.getDate() !== day) {
-    return null;
-  }
-  return date;
-}
-
-/** A date-time input's value ("2025-03-04T09:05") as a local instant, or null. */
+/** A date-time input's value ("2025-03-04T09:05") as a local instant, or null unless whole. */
 export function parseDateTimeInput(value: string): number | null {
-  const m = /^(\d{4,})-(\d{2})-(\d{2})T(\d{2}):(\d{2})(?::\d{2}(?:\.\d+)?)?$/.exec(value);
-  if (!m) return null;
-  const date = localDate(Number(m[1]), Number(m[2]), Number(m[3]));
-  const hours = Number(m[4]);
-  const minutes = Number(m[5]);
-  if (!date || hours > 23 || minutes > 59) return null;
-  date.setHours(hours, minutes, 0, 0);
+  const parts = readDateTimeText(value);
+  if (!parts) return null;
+  const date = new Date(2000, 0, 1);
+  date.setFullYear(parts.year, parts.month - 1, parts.day);
+  date.setHours(parts.hours, parts.minutes, 0, 0);
   return date.getTime();
 }
 
-/** A date input's value ("2025-03-04") as 09:00 local time of that day, or null. */
+/** A date input's value ("2025-03-04") as 09:00 local time of that day, or null unless whole. */
 export function parseDateInput(value: string): number | null {
-  const m = /^(\d{4,})-(\d{2})-(\d{2})$/.exec(value);
-  if (!m) return null;
-  const date = localDate(Number(m[1]), Number(m[2]), Number(m[3]));
-  if (!date) return null;
+  const parts = readDateText(value);
+  if (!parts) return null;
+  const date = new Date(2000, 0, 1);
+  date.setFullYear(parts.year, parts.month - 1, parts.day);
   date.setHours(0, 0, 0, 0);
   return atMinuteOfDay(date.getTime(), 540);
 }

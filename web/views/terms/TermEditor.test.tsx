@@ -123,6 +123,29 @@ describe("TermEditor", () => {
     if (message) expect(message.previousElementSibling?.className).toBe("field");
   });
 
+  test("a date field half typed keeps the draft's date; one cleared altogether empties it", () => {
+    const ed = open({ ...emptyData(), subjects: [math] }, null);
+    ed.type(screen.getByPlaceholderText(/学期名称/), "春季学期");
+    const end = screen.getByLabelText<HTMLInputElement>("结束日期");
+    const hint = () => text(ed.sheet().querySelector(".form-hint"));
+    end.focus();
+    // A web view's date field reads empty while one of its parts is erased, and says so.
+    const validity = vi.spyOn(end, "validity", "get");
+    validity.mockReturnValue({ badInput: true } as ValidityState);
+    ed.type(end, "");
+    expect(hint()).toMatch(/^约 15 周。/);
+    expect(ed.save()).toHaveProperty("disabled", false);
+    fireEvent.blur(end);
+    expect(end.value).toBe("2025-06-25");
+
+    validity.mockReturnValue({ badInput: false } as ValidityState);
+    end.focus();
+    ed.type(end, "");
+    expect(hint()).toMatch(/^约 0 周。/);
+    expect(ed.save()).toHaveProperty("disabled", true);
+    validity.mockRestore();
+  });
+
   test("saves a new term trimmed, with its rows, and generates its lessons", () => {
     const ed = open({ ...emptyData(), subjects: [english] }, null);
     ed.type(screen.getByPlaceholderText(/学期名称/), "  夏季学期 ");

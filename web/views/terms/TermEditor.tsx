@@ -3,6 +3,7 @@ import { createPortal } from "react-dom";
 import { newId, plannerActions, useData, type Slot, type Term } from "../../planner";
 import { Scrim } from "../../ui/Scrim";
 import { SheetFoot, SheetHead, useSheetDialog, useSubmitOnce } from "../../ui/sheet";
+import { DateField, readDateText } from "../../ui/DateField";
 import { TimeInput } from "../../ui/TimeInput";
 import { useUIContext } from "../../ui/ui-context";
 import {
@@ -15,6 +16,15 @@ import {
   weekdayLabels,
   type TermDraft,
 } from "./terms";
+
+/**
+ * A term date field's text as the draft keeps it: a whole date, or empty for a field that was
+ * cleared altogether; a field still half typed reads empty too but is left alone.
+ */
+function readTermDate(text: string, field: HTMLInputElement): string | null {
+  if (text === "") return field.validity.badInput ? null : "";
+  return readDateText(text) ? text : null;
+}
 
 export interface TermEditorProps {
   /** The term to edit, or null for a new one. */
@@ -94,20 +104,22 @@ function TermSheet({ term, onClose }: TermEditorProps) {
           />
           <div className="field">
             <span>上课日期</span>
-            <input
+            <DateField
               type="date"
               className="input"
               aria-label="开始日期"
               value={draft.startDate}
-              onChange={(e) => setDraft((d) => ({ ...d, startDate: e.target.value }))}
+              read={readTermDate}
+              onCommit={(startDate) => setDraft((d) => ({ ...d, startDate }))}
             />
             <span className="field-to">到</span>
-            <input
+            <DateField
               type="date"
               className="input"
               aria-label="结束日期"
               value={draft.endDate}
-              onChange={(e) => setDraft((d) => ({ ...d, endDate: e.target.value }))}
+              read={readTermDate}
+              onCommit={(endDate) => setDraft((d) => ({ ...d, endDate }))}
             />
           </div>
           {isTermTooLong(draft.startDate, draft.endDate) && (
