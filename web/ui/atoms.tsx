@@ -1,5 +1,11 @@
 import { useRef, type CSSProperties, type KeyboardEvent, type ReactNode } from "react";
+import { readableAgainst } from "./contrast";
 import { icons } from "./icons";
+
+// The card colours that check buttons sit on, light and dark; a ring in a pale
+// (or, in the dark, a deep) subject colour is moved to the nearest shade that
+// stands out from them at 3:1.
+const checkSurfaces = { light: "#ffffff", dark: "#1c1c1e" } as const;
 
 function clampFraction(value: number): number {
   if (!Number.isFinite(value)) return value === Infinity ? 1 : 0;
@@ -34,7 +40,13 @@ export function CheckButton({ color, done, onToggle, label }: CheckButtonProps) 
     <button
       type="button"
       className={done ? "check is-done" : "check"}
-      style={{ "--ring": color } as CSSProperties}
+      style={
+        {
+          "--ring": color,
+          "--ring-light": readableAgainst(color, checkSurfaces.light, 3),
+          "--ring-dark": readableAgainst(color, checkSurfaces.dark, 3),
+        } as CSSProperties
+      }
       aria-label={label}
       aria-pressed={done}
       onClick={(event) => {

@@ -1,6 +1,5 @@
-// axe-core (WCAG 2.1 A and AA) over the page's main states in Chromium. The
-// theme's own colours fail some contrast checks; they are the one known
-// exception, and any other rule that fails breaks the test.
+// axe-core (WCAG 2.1 A and AA) over the page's main states in Chromium, in the
+// light and the dark theme. Every rule counts, colour contrast included.
 import { after, before, describe, test } from "node:test";
 import assert from "node:assert/strict";
 import { createRequire } from "node:module";
@@ -14,16 +13,13 @@ const axePath = require.resolve("axe-core/axe.min.js");
 // A Wednesday at 10:50 in Berlin on the sample set.
 const morning = Date.parse("2025-03-12T10:50:00+01:00");
 
-/** Rules that fail only because of the theme's own colours. */
-const knownExceptions = new Set(["color-contrast"]);
-
 let harness;
 before(async () => {
   harness = await startHarness();
 });
 after(() => harness?.close());
 
-/** Runs axe over the page as it is; resolves to the violations outside the known exceptions. */
+/** Runs axe over the page as it is; resolves to its violations, one line each. */
 async function violations(page) {
   if (!(await page.evaluate(() => "axe" in window))) await page.addScriptTag({ path: axePath });
   const result = await page.evaluate(async () => {
@@ -38,9 +34,9 @@ async function violations(page) {
     });
     return [...wcag.violations, ...names.violations];
   });
-  return result
-    .filter((v) => !knownExceptions.has(v.id))
-    .map((v) => `${v.id}: ${v.help} — ${v.nodes.map((n) => n.target.join(" ")).join(", ")}`);
+  return result.map(
+    (v) => `${v.id}: ${v.help} — ${v.nodes.map((n) => n.target.join(" ")).join(", ")}`,
+  );
 }
 
 async function toSettings(page) {
@@ -109,16 +105,18 @@ const states = [
 ];
 
 describe("axe over the main states", () => {
-  for (const [name, reach] of states) {
-    test(name, async () => {
-      const view = await openToday(harness, morning, { reducedMotion: "reduce" });
-      try {
-        await reach(view.page);
-        assert.deepEqual(await violations(view.page), []);
-      } finally {
-        await view.close();
-      }
-    });
+  for (const colorScheme of ["light", "dark"]) {
+    for (const [name, reach] of states) {
+      test(`${name} (${colorScheme})`, async () => {
+        const view = await openToday(harness, morning, { reducedMotion: "reduce", colorScheme });
+        try {
+          await reach(view.page);
+          assert.deepEqual(await violations(view.page), []);
+        } finally {
+          await view.close();
+        }
+      });
+    }
   }
 
   test("the boarding route, the dark theme and the smallest window", async () => {
