@@ -168,7 +168,7 @@ describe("PopupMenu", () => {
       </div>,
     );
     const menu = container.querySelector<HTMLDetailsElement>("details.menu")!;
-    const summary = screen.getByLabelText("更多");
+    const summary = container.querySelector("summary")!;
     return { menu, summary, onEdit, onRow };
   }
 
@@ -204,5 +204,45 @@ describe("PopupMenu", () => {
     fireEvent.click(document.body);
     fireEvent.keyDown(window, { key: "Escape" });
     expect(menu.open).toBe(true);
+  });
+});
+
+describe("PopupMenu as a menu", () => {
+  test("entries are menu items reached by the arrow keys, Home and End", () => {
+    render(
+      <PopupMenu label="更多">
+        <button>甲</button>
+        <hr />
+        <button>乙</button>
+        <button>丙</button>
+      </PopupMenu>,
+    );
+    const summary = document.querySelector("summary")!;
+    expect(summary.getAttribute("aria-haspopup")).toBe("menu");
+    const list = screen.getByRole("menu", { hidden: true });
+    expect(list.getAttribute("aria-labelledby")).toBe(summary.id);
+    const items = screen.getAllByRole("menuitem", { hidden: true });
+    expect(items.map((b) => [b.textContent, b.tabIndex])).toEqual([
+      ["甲", -1],
+      ["乙", -1],
+      ["丙", -1],
+    ]);
+    const details = document.querySelector("details")!;
+    details.open = true;
+    fireEvent(details, new Event("toggle"));
+    expect(document.activeElement).toBe(items[0]);
+    for (const [key, index] of [
+      ["ArrowDown", 1],
+      ["ArrowDown", 2],
+      ["ArrowDown", 0],
+      ["ArrowUp", 2],
+      ["Home", 0],
+      ["End", 2],
+    ] as const) {
+      fireEvent.keyDown(document.activeElement!, { key });
+      expect(document.activeElement, key).toBe(items[index]);
+    }
+    fireEvent.keyDown(document.activeElement!, { key: "Tab" });
+    expect(details.open).toBe(false);
   });
 });

@@ -1,4 +1,13 @@
-import { useRef, type CSSProperties, type KeyboardEvent, type ReactNode } from "react";
+import {
+  Children,
+  cloneElement,
+  isValidElement,
+  useId,
+  useRef,
+  type CSSProperties,
+  type KeyboardEvent,
+  type ReactNode,
+} from "react";
 import { readableAgainst } from "./contrast";
 import { icons } from "./icons";
 
@@ -121,12 +130,18 @@ export interface PopupMenuProps {
 }
 
 /**
- * A "more" button with a pop-up of entries; any click inside the pop-up
- * closes it, and so does Escape. A menu that closes while the focus is inside
- * gives the focus back to its button.
+ * A "more" button with a pop-up menu of entries; any click inside the pop-up
+ * closes it, and so does Escape. Opening it puts the focus on its first entry;
+ * the arrow keys, Home and End move between entries, and Tab leaves the menu
+ * closed. A menu that closes while the focus is inside gives the focus back to
+ * its button.
  */
 export function PopupMenu({ label, children }: PopupMenuProps) {
   const menu = useRef<HTMLDetailsElement>(null);
+  const buttonId = useId();
+  const entries = () => [
+    ...(menu.current?.querySelectorAll<HTMLElement>('.menu-pop > [role="menuitem"]') ?? []),
+  ];
   const close = () => {
     const details = menu.current;
     if (!details) return;
@@ -134,11 +149,38 @@ export function PopupMenu({ label, children }: PopupMenuProps) {
     details.open = false;
     if (hadFocus) details.querySelector("summary")?.focus();
   };
+  const onToggle = () => {
+    if (menu.current?.open) entries()[0]?.focus();
+  };
   const onKeyDown = (event: KeyboardEvent<HTMLDetailsElement>) => {
-    if (event.key !== "Escape" || !menu.current?.open) return;
+    const details = menu.current;
+    if (!details?.open) return;
+    if (event.key === "Escape") {
+      event.preventDefault();
+      event.stopPropagation();
+      close();
+      return;
+    }
+    if (event.key === "Tab") {
+      details.open = false;
+      return;
+    }
+    const list = entries();
+    if (list.length === 0) return;
+    const at = list.indexOf(document.activeElement as HTMLElement);
+    const next =
+      event.key === "ArrowDown"
+        ? (at + 1) % list.length
+        : event.key === "ArrowUp"
+          ? (at - 1 + list.length) % list.length
+          : event.key === "Home"
+            ? 0
+            : event.key === "End"
+              ? list.length - 1
+              : -1;
+    if (next < 0) return;
     event.preventDefault();
-    event.stopPropagation();
-    close();
+    list[next].focus();
   };
   return (
     // Clicks stop here so a menu inside a clickable row never triggers the row.
@@ -147,11 +189,18 @@ export function PopupMenu({ label, children }: PopupMenuProps) {
       ref={menu}
       onClick={(event) => event.stopPropagation()}
       onKeyDown={onKeyDown}
+      onToggle={onToggle}
     >
-      <summary aria-label={label}>{icons.more(16)}</summary>
+      <summary id={buttonId} aria-label={label} aria-haspopup="menu">
+        {icons.more(16)}
+      </summary>
       {/* Entries' own handlers have already run on the way up. */}
-      <div className="menu-pop" onClick={close}>
-        {children}
+      <div className="menu-pop" role="menu" aria-labelledby={buttonId} onClick={close}>
+        {Children.map(children, (child) =>
+          isValidElement<{ role?: string; tabIndex?: number }>(child) && child.type === "button"
+            ? cloneElement(child, { role: "menuitem", tabIndex: -1 })
+            : child,
+        )}
       </div>
     </details>
   );
