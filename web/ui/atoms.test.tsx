@@ -1,3 +1,4 @@
+import { useState } from "react";
 import { fireEvent, render, screen } from "@testing-library/react";
 import { describe, expect, test, vi } from "vitest";
 import { CheckButton, EmptyState, PopupMenu, ProgressBar, Segmented } from "./atoms";
@@ -144,6 +145,62 @@ describe("Segmented", () => {
     fireEvent.click(screen.getByRole("tab", { name: "生活" }));
     expect(onChange).toHaveBeenCalledWith("life");
     expect(onSubmit).not.toHaveBeenCalled();
+  });
+});
+
+describe("Segmented as a named radio group", () => {
+  const kinds = [
+    { value: "focus", label: "专注" },
+    { value: "lesson", label: "课程" },
+    { value: "life", label: "生活" },
+  ] as const;
+
+  function Picker({ start }: { start: string | null }) {
+    const [value, setValue] = useState(start);
+    return <Segmented value={value} options={kinds} onChange={setValue} size="sm" label="类型" />;
+  }
+
+  test("one Tab stop on the chosen option, checked state instead of selection", () => {
+    render(<Picker start="lesson" />);
+    const group = screen.getByRole("radiogroup", { name: "类型" });
+    expect(group.className).toBe("segmented segmented-sm");
+    expect(
+      screen
+        .getAllByRole("radio")
+        .map((r) => [r.textContent, r.getAttribute("aria-checked"), r.tabIndex]),
+    ).toEqual([
+      ["专注", "false", -1],
+      ["课程", "true", 0],
+      ["生活", "false", -1],
+    ]);
+    expect(screen.queryByRole("tab")).toBeNull();
+  });
+
+  test("with nothing chosen the first option takes the Tab stop", () => {
+    render(<Picker start={null} />);
+    expect(screen.getAllByRole("radio").map((r) => r.tabIndex)).toEqual([0, -1, -1]);
+  });
+
+  test.each([
+    ["ArrowRight", "lesson", "life"],
+    ["ArrowDown", "lesson", "life"],
+    ["ArrowLeft", "lesson", "focus"],
+    ["ArrowUp", "lesson", "focus"],
+    ["ArrowRight", "life", "focus"],
+    ["ArrowLeft", "focus", "life"],
+    ["Home", "life", "focus"],
+    ["End", "focus", "life"],
+  ])("%s from %s moves the focus to %s and chooses it", (key, from, to) => {
+    render(<Picker start={from} />);
+    const start = screen
+      .getAllByRole("radio")
+      .find((r) => r.getAttribute("aria-checked") === "true")!;
+    start.focus();
+    fireEvent.keyDown(start, { key });
+    const checked = screen.getByRole("radio", { checked: true });
+    expect(checked.textContent).toBe(kinds.find((k) => k.value === to)!.label);
+    expect(document.activeElement).toBe(checked);
+    expect(checked.tabIndex).toBe(0);
   });
 });
 

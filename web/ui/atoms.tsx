@@ -79,7 +79,20 @@ export interface SegmentedProps<T extends string> {
   options: readonly SegmentedOption<T>[];
   onChange: (value: T) => void;
   size?: "md" | "sm";
+  /**
+   * Names the row as a radio group: one Tab stop on the chosen option, the
+   * arrow keys move and choose. Without it the row is a tab list (the Week
+   * page's view switch).
+   */
+  label?: string;
 }
+
+const segmentKeys: Record<string, number> = {
+  ArrowRight: 1,
+  ArrowDown: 1,
+  ArrowLeft: -1,
+  ArrowUp: -1,
+};
 
 /** A row of mutually exclusive options. */
 export function Segmented<T extends string>({
@@ -87,17 +100,38 @@ export function Segmented<T extends string>({
   options,
   onChange,
   size = "md",
+  label,
 }: SegmentedProps<T>) {
+  const radio = label !== undefined;
+  const chosen = options.findIndex((o) => o.value === value);
+  const onKeyDown = (event: KeyboardEvent<HTMLDivElement>) => {
+    const step = segmentKeys[event.key];
+    const home = event.key === "Home" ? 0 : event.key === "End" ? options.length - 1 : -1;
+    if (!radio || options.length === 0 || (step === undefined && home < 0)) return;
+    event.preventDefault();
+    const buttons = [...event.currentTarget.querySelectorAll<HTMLButtonElement>("button")];
+    const at = buttons.indexOf(document.activeElement as HTMLButtonElement);
+    const next = home >= 0 ? home : (Math.max(at, 0) + step + options.length) % options.length;
+    buttons[next]?.focus();
+    onChange(options[next].value);
+  };
   return (
-    <div role="tablist" className={`segmented segmented-${size}`}>
-      {options.map((option) => {
+    <div
+      role={radio ? "radiogroup" : "tablist"}
+      aria-label={label}
+      className={`segmented segmented-${size}`}
+      onKeyDown={onKeyDown}
+    >
+      {options.map((option, index) => {
         const on = option.value === value;
         return (
           <button
             key={option.value}
             type="button"
-            role="tab"
-            aria-selected={on}
+            role={radio ? "radio" : "tab"}
+            aria-checked={radio ? on : undefined}
+            aria-selected={radio ? undefined : on}
+            tabIndex={radio ? (on || (chosen < 0 && index === 0) ? 0 : -1) : undefined}
             className={on ? "is-on" : undefined}
             onClick={() => onChange(option.value)}
           >

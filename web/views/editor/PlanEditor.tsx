@@ -110,7 +110,7 @@ export function PlanEditor({ request, onClose }: { request: EditorRequest; onClo
       />
       <div className="field">
         <span>类型</span>
-        <Segmented value={kind} options={kindOptions} onChange={setKind} size="sm" />
+        <Segmented value={kind} options={kindOptions} onChange={setKind} size="sm" label="类型" />
       </div>
       <label className="field">
         <span>归属</span>

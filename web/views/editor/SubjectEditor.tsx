@@ -76,7 +76,7 @@ export function SubjectEditor({
       />
       <div className="field">
         <span>类型</span>
-        <Segmented value={kind} options={kindOptions} onChange={setKind} size="sm" />
+        <Segmented value={kind} options={kindOptions} onChange={setKind} size="sm" label="类型" />
       </div>
       <div className="field">
         <span>颜色</span>
