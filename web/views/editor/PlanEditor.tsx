@@ -1,8 +1,11 @@
+import { resultText } from "../../ui/results";
+import { announce } from "../../ui/announce";
 import { useId, useState } from "react";
 import {
   formatDuration,
   isLessonId,
   itemKindLabels,
+  getData,
   newId,
   plannerActions,
   toDateTimeInput,
@@ -74,6 +77,7 @@ export function PlanEditor({ request, onClose }: { request: EditorRequest; onClo
     });
     if (request.ideaId) plannerActions.deleteIdea(request.ideaId);
     onClose();
+    announce(resultText.saved(title.trim()));
   };
 
   const askDelete =
@@ -82,7 +86,10 @@ export function PlanEditor({ request, onClose }: { request: EditorRequest; onClo
           askToDelete(
             confirm,
             { title: "删除这项安排？", message: storedRecord(data.items, item).title },
-            () => plannerActions.deleteItem(item.id),
+            () => {
+              plannerActions.deleteItem(item.id);
+              announce(resultText.deleted(storedRecord(getData().items, item).title));
+            },
             onClose,
           )
       : undefined;

@@ -1,3 +1,5 @@
+import { resultText } from "../../ui/results";
+import { announce } from "../../ui/announce";
 import { useId, useState } from "react";
 import { createPortal } from "react-dom";
 import { newId, plannerActions, useData, type Slot, type Term } from "../../planner";
@@ -62,6 +64,7 @@ function TermSheet({ term, onClose }: TermEditorProps) {
     });
     plannerActions.setSlots(id, draft.rows);
     onClose();
+    announce(resultText.saved(draft.name.trim()));
   });
 
   const askToDelete = () => {
@@ -75,6 +78,7 @@ function TermSheet({ term, onClose }: TermEditorProps) {
       onConfirm: () => {
         plannerActions.deleteTerm(term.id);
         onClose();
+        announce(resultText.deleted(stored.name));
       },
     });
   };
