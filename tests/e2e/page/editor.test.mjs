@@ -82,7 +82,7 @@ describe("editor sheet", () => {
       const sheet = page.getByRole("dialog");
       await sheet.getByPlaceholder("要做什么").press("Enter");
       await sheet.getByRole("radio", { name: "生活" }).click();
-      await sheet.getByRole("button", { name: "45" }).click();
+      await sheet.getByRole("button", { name: "45 分钟" }).click();
       await sheet.getByPlaceholder("要做什么").press("Enter");
       assert.equal(await sheet.isVisible(), true);
       assert.equal(await sheet.getByRole("button", { name: "保存" }).isDisabled(), true);

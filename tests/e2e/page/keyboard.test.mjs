@@ -309,7 +309,7 @@ describe("the page keeps the focus", () => {
     try {
       await page.keyboard.press("Control+n");
       const sheet = page.getByRole("dialog", { name: "新安排" });
-      await sheet.getByRole("button", { name: "45" }).click();
+      await sheet.getByRole("button", { name: "45 分钟" }).click();
       const pressed = await sheet
         .locator(".chip-btn")
         .evaluateAll((chips) =>

@@ -98,12 +98,12 @@ describe("EditorSheet", () => {
     fireEvent.change(screen.getByPlaceholderText("要做什么"), { target: { value: "背单词" } });
     const local = within(form());
     fireEvent.click(local.getByRole("radio", { name: "生活" }));
-    fireEvent.click(local.getByRole("button", { name: "45" }));
+    fireEvent.click(local.getByRole("button", { name: "45 分钟" }));
     fireEvent.click(screen.getByRole("radio", { name: "安排" }));
     expect(sheet.isOpen()).toBe(true);
     expect(getData().items).toHaveLength(1);
     expect(local.getByRole("radio", { name: "生活" }).className).toBe("is-on");
-    expect(local.getByRole("button", { name: "45" }).className).toBe("chip-btn is-on");
+    expect(local.getByRole("button", { name: "45 分钟" }).className).toBe("chip-btn is-on");
 
     fireEvent.click(screen.getByRole("radio", { name: "课程" }));
     fireEvent.change(screen.getByPlaceholderText("名称，比如「高等数学」"), {

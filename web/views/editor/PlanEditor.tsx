@@ -144,6 +144,7 @@ export function PlanEditor({ request, onClose }: { request: EditorRequest; onClo
               type="button"
               className={m === duration ? "chip-btn is-on" : "chip-btn"}
               aria-pressed={m === duration}
+              aria-label={`${m} 分钟`}
               onClick={() => setDurationText(String(m))}
             >
               {m}
