@@ -4,7 +4,7 @@ import { after, before, describe, test } from "node:test";
 import assert from "node:assert/strict";
 import { createRequire } from "node:module";
 import { startHarness } from "../lib/page-harness.mjs";
-import { openToday } from "../lib/planner.mjs";
+import { emptyPlannerDocument, openToday } from "../lib/planner.mjs";
 import { PlannerPage } from "../lib/page-models.mjs";
 
 const require = createRequire(import.meta.url);
@@ -27,9 +27,9 @@ async function violations(page) {
       runOnly: { type: "tag", values: ["wcag2a", "wcag2aa", "wcag21a", "wcag21aa"] },
       resultTypes: ["violations"],
     });
-    // Outside the WCAG tags, but every dialog must still be named.
+    // Outside the WCAG tags, but every dialog must still be named and headings go down one level at a time.
     const names = await window.axe.run(document, {
-      runOnly: { type: "rule", values: ["aria-dialog-name"] },
+      runOnly: { type: "rule", values: ["aria-dialog-name", "heading-order"] },
       resultTypes: ["violations"],
     });
     return [...wcag.violations, ...names.violations];
@@ -118,6 +118,26 @@ describe("axe over the main states", () => {
       });
     }
   }
+
+  test("an empty week: its scroll box is a Tab stop of its own", async () => {
+    const view = await openToday(harness, morning, {
+      reducedMotion: "reduce",
+      storage: { "tavrel.data.v1": emptyPlannerDocument() },
+    });
+    const { page } = view;
+    try {
+      await page.getByRole("button", { name: "本周" }).click();
+      const box = page.getByRole("region", { name: "一周日程" });
+      await box.waitFor();
+      assert.equal(await page.locator(".wk-block").count(), 0);
+      assert.deepEqual(await violations(page), []);
+      await box.focus();
+      await page.keyboard.press("PageDown");
+      await page.waitForFunction(() => (document.querySelector(".wk-scroll")?.scrollTop ?? 0) > 38);
+    } finally {
+      await view.close();
+    }
+  });
 
   test("the boarding route, the dark theme and the smallest window", async () => {
     const view = await openToday(harness, morning, {
