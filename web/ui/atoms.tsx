@@ -109,11 +109,15 @@ export function Segmented<T extends string>({
     const home = event.key === "Home" ? 0 : event.key === "End" ? options.length - 1 : -1;
     if (!radio || options.length === 0 || (step === undefined && home < 0)) return;
     event.preventDefault();
-    const buttons = [...event.currentTarget.querySelectorAll<HTMLButtonElement>("button")];
+    const group = event.currentTarget;
+    const buttons = [...group.querySelectorAll<HTMLButtonElement>("button")];
     const at = buttons.indexOf(document.activeElement as HTMLButtonElement);
     const next = home >= 0 ? home : (Math.max(at, 0) + step + options.length) % options.length;
     buttons[next]?.focus();
     onChange(options[next].value);
+    // What the choice shows may take the focus as it mounts (an editor's first
+    // field); the arrow keys keep it on the group.
+    queueMicrotask(() => group.querySelectorAll<HTMLButtonElement>("button")[next]?.focus());
   };
   return (
     <div
