@@ -132,6 +132,15 @@ describe("menus", () => {
       await page.keyboard.press("Escape");
       await menu.waitFor({ state: "hidden" });
       assert.equal(await button.evaluate((el) => el === document.activeElement), true);
+
+      // Tab from an entry closes the menu and goes on past it, never to the body.
+      await page.keyboard.press("Enter");
+      await menu.waitFor();
+      await page.keyboard.press("Tab");
+      await menu.waitFor({ state: "hidden" });
+      const after = await focused(page, ".now-card details.menu");
+      assert.equal(after.inside, false, `Tab left the focus on "${after.name}"`);
+      assert.notEqual(after.role, "body");
     } finally {
       await view.close();
     }
