@@ -99,6 +99,10 @@ describe("App", () => {
     expect(document.querySelector(".app")?.className).toBe("app is-win");
     expect(screen.getByRole("button", { name: "新建" }).title).toBe("新建 (CtrlN)");
     expect(screen.getByText("未连接").closest("button")?.className).toBe("sync-chip is-off");
+    // Named by its state and by what it does.
+    expect(screen.getByRole("button", { name: "同步：未连接，打开同步设置" }).className).toBe(
+      "sync-chip is-off",
+    );
   });
 
   test.each([

@@ -61,15 +61,18 @@ function TabPage({ tab }: { tab: AppTab }) {
 
 function SyncChip({ onOpen }: { onOpen: () => void }) {
   const status = useSyncStatus();
+  const label = syncStatusLabel(status.phase, status.lastSync);
   return (
+    // Named by its state first (the text it shows), then by what it does.
     <button
       type="button"
       className={`sync-chip is-${status.phase}`}
       title="同步设置在 本周 › 设置"
+      aria-label={`同步：${label}，打开同步设置`}
       onClick={onOpen}
     >
       <span className="sync-dot" />
-      {syncStatusLabel(status.phase, status.lastSync)}
+      {label}
     </button>
   );
 }

@@ -1,4 +1,5 @@
 import { useRef, useState, type KeyboardEvent, type PointerEvent, type WheelEvent } from "react";
+import { formatDuration } from "../planner";
 import { kmPerFocusMinute, formatKm } from "./geo";
 import { rulerMax, rulerMin, rulerPxPerMinute, rulerStep, snapMinutes } from "./flight";
 
@@ -6,6 +7,18 @@ const ticks = Array.from(
   { length: (rulerMax - rulerMin) / rulerStep + 1 },
   (_, i) => rulerMin + i * rulerStep,
 );
+
+/** Where each key moves the ruler from `value`: a step, half an hour, either end. */
+const rulerKeys: Record<string, (value: number) => number> = {
+  ArrowRight: (v) => v + rulerStep,
+  ArrowUp: (v) => v + rulerStep,
+  ArrowLeft: (v) => v - rulerStep,
+  ArrowDown: (v) => v - rulerStep,
+  PageUp: (v) => v + 30,
+  PageDown: (v) => v - 30,
+  Home: () => rulerMin,
+  End: () => rulerMax,
+};
 
 /** The minute ruler: the scale is pulled under a fixed needle. */
 export function DurationRuler({
@@ -42,10 +55,10 @@ export function DurationRuler({
     if (delta !== 0) set(value + rulerStep * Math.sign(delta));
   };
   const onKeyDown = (event: KeyboardEvent<HTMLDivElement>) => {
-    const step = { ArrowRight: 1, ArrowUp: 1, ArrowLeft: -1, ArrowDown: -1 }[event.key];
-    if (step === undefined) return;
+    const target = rulerKeys[event.key]?.(value);
+    if (target === undefined) return;
     event.preventDefault();
-    set(value + step * rulerStep);
+    set(target);
   };
 
   return (
@@ -62,6 +75,7 @@ export function DurationRuler({
         aria-valuemin={rulerMin}
         aria-valuemax={rulerMax}
         aria-valuenow={value}
+        aria-valuetext={formatDuration(value)}
         onPointerDown={onPointerDown}
         onPointerMove={onPointerMove}
         onPointerUp={endDrag}

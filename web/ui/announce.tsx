@@ -1,3 +1,4 @@
+import { useCallback, useEffect, useRef } from "react";
 import { createStore, useStore } from "../planner";
 
 // What the page's one live region says: results and errors that appear as
@@ -9,6 +10,24 @@ const message = createStore({ text: "", serial: 0 });
 export function announce(text: string): void {
   if (!text) return;
   message.set({ text, serial: message.get().serial + 1 });
+}
+
+/**
+ * An `announce` for values that change in steps (a time field under the arrow
+ * keys or as it is typed): only the last text of a run is said, `delay` ms
+ * after it, so a run of steps is one result. Pending text is dropped when the
+ * caller goes away.
+ */
+export function useSettledAnnounce(delay = 800): (text: string) => void {
+  const timer = useRef<ReturnType<typeof setTimeout> | undefined>(undefined);
+  useEffect(() => () => clearTimeout(timer.current), []);
+  return useCallback(
+    (text: string) => {
+      clearTimeout(timer.current);
+      timer.current = setTimeout(() => announce(text), delay);
+    },
+    [delay],
+  );
 }
 
 /** The live region itself, mounted once by the app shell; visually hidden. */

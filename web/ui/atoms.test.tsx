@@ -1,3 +1,4 @@
+import { useState } from "react";
 import { fireEvent, render, screen } from "@testing-library/react";
 import { describe, expect, test, vi } from "vitest";
 import { CheckButton, EmptyState, PopupMenu, ProgressBar, Segmented } from "./atoms";
@@ -147,6 +148,62 @@ describe("Segmented", () => {
   });
 });
 
+describe("Segmented as a named radio group", () => {
+  const kinds = [
+    { value: "focus", label: "专注" },
+    { value: "lesson", label: "课程" },
+    { value: "life", label: "生活" },
+  ] as const;
+
+  function Picker({ start }: { start: string | null }) {
+    const [value, setValue] = useState(start);
+    return <Segmented value={value} options={kinds} onChange={setValue} size="sm" label="类型" />;
+  }
+
+  test("one Tab stop on the chosen option, checked state instead of selection", () => {
+    render(<Picker start="lesson" />);
+    const group = screen.getByRole("radiogroup", { name: "类型" });
+    expect(group.className).toBe("segmented segmented-sm");
+    expect(
+      screen
+        .getAllByRole("radio")
+        .map((r) => [r.textContent, r.getAttribute("aria-checked"), r.tabIndex]),
+    ).toEqual([
+      ["专注", "false", -1],
+      ["课程", "true", 0],
+      ["生活", "false", -1],
+    ]);
+    expect(screen.queryByRole("tab")).toBeNull();
+  });
+
+  test("with nothing chosen the first option takes the Tab stop", () => {
+    render(<Picker start={null} />);
+    expect(screen.getAllByRole("radio").map((r) => r.tabIndex)).toEqual([0, -1, -1]);
+  });
+
+  test.each([
+    ["ArrowRight", "lesson", "life"],
+    ["ArrowDown", "lesson", "life"],
+    ["ArrowLeft", "lesson", "focus"],
+    ["ArrowUp", "lesson", "focus"],
+    ["ArrowRight", "life", "focus"],
+    ["ArrowLeft", "focus", "life"],
+    ["Home", "life", "focus"],
+    ["End", "focus", "life"],
+  ])("%s from %s moves the focus to %s and chooses it", (key, from, to) => {
+    render(<Picker start={from} />);
+    const start = screen
+      .getAllByRole("radio")
+      .find((r) => r.getAttribute("aria-checked") === "true")!;
+    start.focus();
+    fireEvent.keyDown(start, { key });
+    const checked = screen.getByRole("radio", { checked: true });
+    expect(checked.textContent).toBe(kinds.find((k) => k.value === to)!.label);
+    expect(document.activeElement).toBe(checked);
+    expect(checked.tabIndex).toBe(0);
+  });
+});
+
 test("EmptyState shows its title and subtitle", () => {
   const { container } = render(<EmptyState title="还没有想法" subtitle="在上面写下一个" />);
   const block = container.querySelector(".empty");
@@ -168,7 +225,7 @@ describe("PopupMenu", () => {
       </div>,
     );
     const menu = container.querySelector<HTMLDetailsElement>("details.menu")!;
-    const summary = screen.getByLabelText("更多");
+    const summary = container.querySelector("summary")!;
     return { menu, summary, onEdit, onRow };
   }
 
@@ -204,5 +261,45 @@ describe("PopupMenu", () => {
     fireEvent.click(document.body);
     fireEvent.keyDown(window, { key: "Escape" });
     expect(menu.open).toBe(true);
+  });
+});
+
+describe("PopupMenu as a menu", () => {
+  test("entries are menu items reached by the arrow keys, Home and End", () => {
+    render(
+      <PopupMenu label="更多">
+        <button>甲</button>
+        <hr />
+        <button>乙</button>
+        <button>丙</button>
+      </PopupMenu>,
+    );
+    const summary = document.querySelector("summary")!;
+    expect(summary.getAttribute("aria-haspopup")).toBe("menu");
+    const list = screen.getByRole("menu", { hidden: true });
+    expect(list.getAttribute("aria-labelledby")).toBe(summary.id);
+    const items = screen.getAllByRole("menuitem", { hidden: true });
+    expect(items.map((b) => [b.textContent, b.tabIndex])).toEqual([
+      ["甲", -1],
+      ["乙", -1],
+      ["丙", -1],
+    ]);
+    const details = document.querySelector("details")!;
+    details.open = true;
+    fireEvent(details, new Event("toggle"));
+    expect(document.activeElement).toBe(items[0]);
+    for (const [key, index] of [
+      ["ArrowDown", 1],
+      ["ArrowDown", 2],
+      ["ArrowDown", 0],
+      ["ArrowUp", 2],
+      ["Home", 0],
+      ["End", 2],
+    ] as const) {
+      fireEvent.keyDown(document.activeElement!, { key });
+      expect(document.activeElement, key).toBe(items[index]);
+    }
+    fireEvent.keyDown(document.activeElement!, { key: "Tab" });
+    expect(details.open).toBe(false);
   });
 });

@@ -15,6 +15,8 @@ interface Window {
   hanging?: { rid: unknown; pending: Promise<string> };
   assistantWrites?: number[];
   noteBedtime?: (bedtime: number) => void;
+  /** Every text the live region has shown since a test began recording. */
+  spoken?: string[];
   /** axe-core, once a test has added its script to the page. */
   axe?: {
     run(...args: unknown[]): Promise<{

@@ -1,11 +1,10 @@
-// axe-core (WCAG 2.1 A and AA) over the page's main states in Chromium. The
-// theme's own colours fail some contrast checks; they are the one known
-// exception, and any other rule that fails breaks the test.
+// axe-core (WCAG 2.1 A and AA) over the page's main states in Chromium, in the
+// light and the dark theme. Every rule counts, colour contrast included.
 import { after, before, describe, test } from "node:test";
 import assert from "node:assert/strict";
 import { createRequire } from "node:module";
 import { startHarness } from "../lib/page-harness.mjs";
-import { openToday } from "../lib/planner.mjs";
+import { emptyPlannerDocument, openToday } from "../lib/planner.mjs";
 import { PlannerPage } from "../lib/page-models.mjs";
 
 const require = createRequire(import.meta.url);
@@ -14,16 +13,13 @@ const axePath = require.resolve("axe-core/axe.min.js");
 // A Wednesday at 10:50 in Berlin on the sample set.
 const morning = Date.parse("2025-03-12T10:50:00+01:00");
 
-/** Rules that fail only because of the theme's own colours. */
-const knownExceptions = new Set(["color-contrast"]);
-
 let harness;
 before(async () => {
   harness = await startHarness();
 });
 after(() => harness?.close());
 
-/** Runs axe over the page as it is; resolves to the violations outside the known exceptions. */
+/** Runs axe over the page as it is; resolves to its violations, one line each. */
 async function violations(page) {
   if (!(await page.evaluate(() => "axe" in window))) await page.addScriptTag({ path: axePath });
   const result = await page.evaluate(async () => {
@@ -31,16 +27,16 @@ async function violations(page) {
       runOnly: { type: "tag", values: ["wcag2a", "wcag2aa", "wcag21a", "wcag21aa"] },
       resultTypes: ["violations"],
     });
-    // Outside the WCAG tags, but every dialog must still be named.
+    // Outside the WCAG tags, but every dialog must still be named and headings go down one level at a time.
     const names = await window.axe.run(document, {
-      runOnly: { type: "rule", values: ["aria-dialog-name"] },
+      runOnly: { type: "rule", values: ["aria-dialog-name", "heading-order"] },
       resultTypes: ["violations"],
     });
     return [...wcag.violations, ...names.violations];
   });
-  return result
-    .filter((v) => !knownExceptions.has(v.id))
-    .map((v) => `${v.id}: ${v.help} — ${v.nodes.map((n) => n.target.join(" ")).join(", ")}`);
+  return result.map(
+    (v) => `${v.id}: ${v.help} — ${v.nodes.map((n) => n.target.join(" ")).join(", ")}`,
+  );
 }
 
 async function toSettings(page) {
@@ -109,17 +105,39 @@ const states = [
 ];
 
 describe("axe over the main states", () => {
-  for (const [name, reach] of states) {
-    test(name, async () => {
-      const view = await openToday(harness, morning, { reducedMotion: "reduce" });
-      try {
-        await reach(view.page);
-        assert.deepEqual(await violations(view.page), []);
-      } finally {
-        await view.close();
-      }
-    });
+  for (const colorScheme of ["light", "dark"]) {
+    for (const [name, reach] of states) {
+      test(`${name} (${colorScheme})`, async () => {
+        const view = await openToday(harness, morning, { reducedMotion: "reduce", colorScheme });
+        try {
+          await reach(view.page);
+          assert.deepEqual(await violations(view.page), []);
+        } finally {
+          await view.close();
+        }
+      });
+    }
   }
+
+  test("an empty week: its scroll box is a Tab stop of its own", async () => {
+    const view = await openToday(harness, morning, {
+      reducedMotion: "reduce",
+      storage: { "tavrel.data.v1": emptyPlannerDocument() },
+    });
+    const { page } = view;
+    try {
+      await page.getByRole("button", { name: "本周" }).click();
+      const box = page.getByRole("region", { name: "一周日程" });
+      await box.waitFor();
+      assert.equal(await page.locator(".wk-block").count(), 0);
+      assert.deepEqual(await violations(page), []);
+      await box.focus();
+      await page.keyboard.press("PageDown");
+      await page.waitForFunction(() => (document.querySelector(".wk-scroll")?.scrollTop ?? 0) > 38);
+    } finally {
+      await view.close();
+    }
+  });
 
   test("the boarding route, the dark theme and the smallest window", async () => {
     const view = await openToday(harness, morning, {

@@ -25,7 +25,7 @@ describe("editor sheet", () => {
       const sheet = page.getByRole("dialog");
       await sheet.waitFor();
       assert.equal(await sheet.getByRole("heading").textContent(), "新安排");
-      assert.equal(await sheet.getByRole("tab", { selected: true }).first().textContent(), "安排");
+      assert.equal(await sheet.getByRole("radio", { checked: true }).first().textContent(), "安排");
 
       // The title holds the focus: typing goes straight in.
       await page.keyboard.type("背单词");
@@ -81,15 +81,15 @@ describe("editor sheet", () => {
       await page.getByRole("button", { name: "新建" }).click();
       const sheet = page.getByRole("dialog");
       await sheet.getByPlaceholder("要做什么").press("Enter");
-      await sheet.getByRole("tab", { name: "生活" }).click();
-      await sheet.getByRole("button", { name: "45" }).click();
+      await sheet.getByRole("radio", { name: "生活" }).click();
+      await sheet.getByRole("button", { name: "45 分钟" }).click();
       await sheet.getByPlaceholder("要做什么").press("Enter");
       assert.equal(await sheet.isVisible(), true);
       assert.equal(await sheet.getByRole("button", { name: "保存" }).isDisabled(), true);
       assert.deepEqual(await storedDocument(page), before);
 
       // Enter in the idea's text area is a new line, not a save.
-      await page.getByRole("tab", { name: "想法" }).click();
+      await page.getByRole("radio", { name: "想法" }).click();
       const idea = sheet.getByPlaceholder("冒出什么念头了？");
       await idea.press("a");
       await idea.press("Enter");
@@ -112,7 +112,7 @@ describe("editor sheet", () => {
       const sheet = page.getByRole("dialog");
       await sheet.waitFor();
       assert.equal(await sheet.getByRole("heading").textContent(), "编辑安排");
-      assert.equal(await sheet.getByRole("tab", { name: "安排" }).count(), 0);
+      assert.equal(await sheet.getByRole("radio", { name: "安排" }).count(), 0);
       assert.equal(await sheet.getByPlaceholder("要做什么").inputValue(), "做两道错题");
 
       // Fixed over the whole window, whatever the page's own layers do.

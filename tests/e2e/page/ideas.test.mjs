@@ -105,7 +105,7 @@ describe("Ideas page", () => {
       assert.equal(await card.locator(".idea-main > span").textContent(), "5分钟前");
       await card.getByLabel("想法操作").click();
       await view.screenshot("ideas-dark-menu");
-      await card.getByRole("button", { name: "排进今天…" }).click();
+      await card.getByRole("menuitem", { name: "排进今天…" }).click();
 
       const sheet = page.getByRole("dialog");
       await sheet.waitFor();

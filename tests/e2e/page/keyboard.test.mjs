@@ -267,13 +267,13 @@ describe("the page keeps the focus", () => {
         const summary = menu.locator("summary");
         await pressOn(summary, "Enter");
         assert.equal(await menu.evaluate((el) => el.open), true);
-        await page.keyboard.press("Tab");
+        await page.keyboard.press("ArrowDown");
         await page.keyboard.press("Escape");
         assert.equal(await menu.evaluate((el) => el.open), false);
         assert.equal(await summary.evaluate((el) => el === document.activeElement), true);
 
         await page.keyboard.press("Enter");
-        await pressOn(menu.getByRole("button", { name: entry }), "Enter");
+        await pressOn(menu.getByRole("menuitem", { name: entry }), "Enter");
         assert.equal(await menu.evaluate((el) => el.open), false);
         assert.equal(await summary.evaluate((el) => el === document.activeElement), true);
       }
@@ -294,7 +294,7 @@ describe("the page keeps the focus", () => {
       await page.getByRole("button", { name: "想法" }).click();
       const first = page.locator(".idea", { hasText: "第一个想法" });
       await pressOn(first.locator("summary"), "Enter");
-      await pressOn(first.getByRole("button", { name: "删除" }), "Enter");
+      await pressOn(first.getByRole("menuitem", { name: "删除" }), "Enter");
       await first.waitFor({ state: "detached" });
       const where = await focused(page, ".idea");
       assert.ok(where.inside, `focus went to "${where.name}"`);
@@ -309,7 +309,7 @@ describe("the page keeps the focus", () => {
     try {
       await page.keyboard.press("Control+n");
       const sheet = page.getByRole("dialog", { name: "新安排" });
-      await sheet.getByRole("button", { name: "45" }).click();
+      await sheet.getByRole("button", { name: "45 分钟" }).click();
       const pressed = await sheet
         .locator(".chip-btn")
         .evaluateAll((chips) =>

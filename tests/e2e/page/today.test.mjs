@@ -215,13 +215,13 @@ describe("today page", () => {
     try {
       const now = page.getByRole("region", { name: "现在" });
       await now.getByLabel("更多操作").click();
-      await now.getByRole("button", { name: "推迟 15 分钟" }).click();
+      await now.getByRole("menuitem", { name: "推迟 15 分钟" }).click();
       assert.equal(await text(now.locator(".now-range")), "10:55 – 11:45");
       assert.equal(await text(now.locator(".now-status")), "5 分钟后开始");
       assert.equal(await now.locator("details.menu").getAttribute("open"), null);
 
       await now.getByLabel("更多操作").click();
-      await now.getByRole("button", { name: "挪到明天" }).click();
+      await now.getByRole("menuitem", { name: "挪到明天" }).click();
       assert.equal(await text(now.locator(".now-title")), "单词复盘");
       assert.equal(await text(now.locator(".now-status")), "13:00 开始");
       assert.equal(

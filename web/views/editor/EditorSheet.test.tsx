@@ -33,8 +33,8 @@ describe("EditorSheet", () => {
 
   test("a new record shows the kind switch at the request's kind; an existing one does not", () => {
     openSheet({ kind: "quiz" }, base(), now);
-    const tabs = screen.getAllByRole("tab").map((t) => [t.textContent, t.ariaSelected]);
-    expect(tabs.slice(0, 4)).toEqual([
+    const kinds = screen.getAllByRole("radio").map((t) => [t.textContent, t.ariaChecked]);
+    expect(kinds.slice(0, 4)).toEqual([
       ["安排", "false"],
       ["小测", "true"],
       ["想法", "false"],
@@ -49,7 +49,7 @@ describe("EditorSheet", () => {
   ])("an existing %s opens without the kind switch", (_kind, request, heading) => {
     openSheet(request, base(), now);
     expect(screen.getByRole("heading").textContent).toBe(heading);
-    expect(screen.queryByRole("tab", { name: "安排" })).toBeNull();
+    expect(screen.queryByRole("radio", { name: "安排" })).toBeNull();
   });
 
   test("switching away and back drops what was typed and restores the prefill", () => {
@@ -57,18 +57,18 @@ describe("EditorSheet", () => {
     const title = screen.getByPlaceholderText("要做什么") as HTMLInputElement;
     expect(title.value).toBe("吉他换一套新弦");
     fireEvent.change(title, { target: { value: "别的" } });
-    fireEvent.click(screen.getByRole("tab", { name: "小测" }));
+    fireEvent.click(screen.getByRole("radio", { name: "小测" }));
     expect(screen.getByRole("heading").textContent).toBe("新小测");
     fireEvent.change(screen.getByPlaceholderText("名称，比如「AI 导论小测」"), {
       target: { value: "半截" },
     });
-    fireEvent.click(screen.getByRole("tab", { name: "想法" }));
+    fireEvent.click(screen.getByRole("radio", { name: "想法" }));
     expect(screen.getByPlaceholderText("冒出什么念头了？")).toBe(document.activeElement);
-    fireEvent.click(screen.getByRole("tab", { name: "小测" }));
+    fireEvent.click(screen.getByRole("radio", { name: "小测" }));
     expect(
       (screen.getByPlaceholderText("名称，比如「AI 导论小测」") as HTMLInputElement).value,
     ).toBe("");
-    fireEvent.click(screen.getByRole("tab", { name: "安排" }));
+    fireEvent.click(screen.getByRole("radio", { name: "安排" }));
     expect((screen.getByPlaceholderText("要做什么") as HTMLInputElement).value).toBe(
       "吉他换一套新弦",
     );
@@ -97,19 +97,19 @@ describe("EditorSheet", () => {
     const sheet = openSheet({ kind: "plan" }, base(), now);
     fireEvent.change(screen.getByPlaceholderText("要做什么"), { target: { value: "背单词" } });
     const local = within(form());
-    fireEvent.click(local.getByRole("tab", { name: "生活" }));
-    fireEvent.click(local.getByRole("button", { name: "45" }));
-    fireEvent.click(screen.getByRole("tab", { name: "安排" }));
+    fireEvent.click(local.getByRole("radio", { name: "生活" }));
+    fireEvent.click(local.getByRole("button", { name: "45 分钟" }));
+    fireEvent.click(screen.getByRole("radio", { name: "安排" }));
     expect(sheet.isOpen()).toBe(true);
     expect(getData().items).toHaveLength(1);
-    expect(local.getByRole("tab", { name: "生活" }).className).toBe("is-on");
-    expect(local.getByRole("button", { name: "45" }).className).toBe("chip-btn is-on");
+    expect(local.getByRole("radio", { name: "生活" }).className).toBe("is-on");
+    expect(local.getByRole("button", { name: "45 分钟" }).className).toBe("chip-btn is-on");
 
-    fireEvent.click(screen.getByRole("tab", { name: "课程" }));
+    fireEvent.click(screen.getByRole("radio", { name: "课程" }));
     fireEvent.change(screen.getByPlaceholderText("名称，比如「高等数学」"), {
       target: { value: "吉他" },
     });
-    fireEvent.click(screen.getByRole("tab", { name: "爱好" }));
+    fireEvent.click(screen.getByRole("radio", { name: "爱好" }));
     fireEvent.click(screen.getByRole("button", { name: "颜色 #BF5AF2" }));
     expect(sheet.isOpen()).toBe(true);
     expect(getData().subjects).toHaveLength(1);

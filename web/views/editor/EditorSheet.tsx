@@ -74,7 +74,7 @@ function SheetBody({ request, onClose }: EditorSheetProps) {
       <div className="sheet" {...dialog}>
         <SheetTitleId.Provider value={headingId}>
           {isNewRecordRequest(request) ? (
-            <Segmented value={kind} options={kindOptions} onChange={setKind} />
+            <Segmented value={kind} options={kindOptions} onChange={setKind} label="新建" />
           ) : null}
           {shown.kind === "plan" ? (
             <PlanEditor key="plan" request={shown} onClose={onClose} />

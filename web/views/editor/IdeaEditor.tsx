@@ -1,3 +1,5 @@
+import { resultText } from "../../ui/results";
+import { announce } from "../../ui/announce";
 import { useState } from "react";
 import { plannerActions } from "../../planner";
 import { SheetFrame } from "./SheetFrame";
@@ -8,6 +10,7 @@ export function IdeaEditor({ onClose }: { onClose: () => void }) {
   const save = () => {
     plannerActions.addIdea(text.trim());
     onClose();
+    announce(resultText.ideaAdded);
   };
 
   // Ideas are deleted on the Ideas page, so there is no delete here.

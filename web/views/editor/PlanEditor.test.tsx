@@ -99,11 +99,11 @@ describe("PlanEditor", () => {
 
     test("a chip sets the duration and is marked", () => {
       openSheet({ kind: "plan", prefill: "背单词" }, documentWith({}), now);
-      fireEvent.click(screen.getByRole("button", { name: "90" }));
+      fireEvent.click(screen.getByRole("button", { name: "90 分钟" }));
       expect(duration().value).toBe("90");
       expect(screen.getByText(formatDuration(90))).toBeTruthy();
-      expect(screen.getByRole("button", { name: "90" }).className).toBe("chip-btn is-on");
-      expect(screen.getByRole("button", { name: "25" }).className).toBe("chip-btn");
+      expect(screen.getByRole("button", { name: "90 分钟" }).className).toBe("chip-btn is-on");
+      expect(screen.getByRole("button", { name: "25 分钟" }).className).toBe("chip-btn");
     });
   });
 

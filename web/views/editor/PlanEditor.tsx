@@ -1,8 +1,11 @@
+import { resultText } from "../../ui/results";
+import { announce } from "../../ui/announce";
 import { useId, useState } from "react";
 import {
   formatDuration,
   isLessonId,
   itemKindLabels,
+  getData,
   newId,
   plannerActions,
   toDateTimeInput,
@@ -75,6 +78,7 @@ export function PlanEditor({ request, onClose }: { request: EditorRequest; onClo
     });
     if (request.ideaId) plannerActions.deleteIdea(request.ideaId);
     onClose();
+    announce(resultText.saved(title.trim()));
   };
 
   const askDelete =
@@ -83,7 +87,10 @@ export function PlanEditor({ request, onClose }: { request: EditorRequest; onClo
           askToDelete(
             confirm,
             { title: "删除这项安排？", message: storedRecord(data.items, item).title },
-            () => plannerActions.deleteItem(item.id),
+            () => {
+              plannerActions.deleteItem(item.id);
+              announce(resultText.deleted(storedRecord(getData().items, item).title));
+            },
             onClose,
           )
       : undefined;
@@ -111,7 +118,7 @@ export function PlanEditor({ request, onClose }: { request: EditorRequest; onClo
       />
       <div className="field">
         <span>类型</span>
-        <Segmented value={kind} options={kindOptions} onChange={setKind} size="sm" />
+        <Segmented value={kind} options={kindOptions} onChange={setKind} size="sm" label="类型" />
       </div>
       <label className="field">
         <span>归属</span>
@@ -136,6 +143,7 @@ export function PlanEditor({ request, onClose }: { request: EditorRequest; onClo
               type="button"
               className={m === duration ? "chip-btn is-on" : "chip-btn"}
               aria-pressed={m === duration}
+              aria-label={`${m} 分钟`}
               onClick={() => setDurationText(String(m))}
             >
               {m}

@@ -1,7 +1,10 @@
+import { resultText } from "../../ui/results";
+import { announce } from "../../ui/announce";
 import { useState } from "react";
 import {
   addDays,
   atMinuteOfDay,
+  getData,
   newId,
   plannerActions,
   subjectOf,
@@ -29,14 +32,16 @@ export function QuizEditor({ request, onClose }: { request: EditorRequest; onClo
   const canSave = name.trim() !== "" || subjectOf(data, subjectId) !== undefined;
 
   const save = () => {
+    const title = quizTitle(data, name, subjectId);
     plannerActions.saveQuiz({
       id: quiz?.id ?? newId(),
-      title: quizTitle(data, name, subjectId),
+      title,
       subjectId,
       date,
       readiness,
     });
     onClose();
+    announce(resultText.saved(title));
   };
 
   const askDelete = quiz
@@ -44,7 +49,11 @@ export function QuizEditor({ request, onClose }: { request: EditorRequest; onClo
         askToDelete(
           confirm,
           { title: "删除这场小测？", message: storedRecord(data.quizzes, quiz).title },
-          () => plannerActions.deleteQuiz(quiz.id),
+          () => {
+            const { title } = storedRecord(getData().quizzes, quiz);
+            plannerActions.deleteQuiz(quiz.id);
+            announce(resultText.deleted(title));
+          },
           onClose,
         )
     : undefined;

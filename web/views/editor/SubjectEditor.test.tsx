@@ -43,7 +43,7 @@ describe("SubjectEditor", () => {
 
     openSheet({ kind: "subject", subject: odd }, getData(), now);
     fireEvent.click(screen.getByRole("button", { name: "颜色 #30D158" }));
-    fireEvent.click(screen.getByRole("tab", { name: "课程" }));
+    fireEvent.click(screen.getByRole("radio", { name: "课程" }));
     fireEvent.click(screen.getByRole("button", { name: "保存" }));
     expect(getData().subjects).toEqual([{ ...odd, color: "#30D158", kind: "course" }]);
   });

@@ -1,6 +1,15 @@
+import { resultText } from "../../ui/results";
+import { announce } from "../../ui/announce";
 import { useState } from "react";
 import type { CSSProperties } from "react";
-import { newId, plannerActions, subjectKindLabels, subjectPalette, useData } from "../../planner";
+import {
+  getData,
+  newId,
+  plannerActions,
+  subjectKindLabels,
+  subjectPalette,
+  useData,
+} from "../../planner";
 import type { SubjectKind } from "../../planner";
 import { Segmented } from "../../ui/atoms";
 import { useUIContext } from "../../ui/ui-context";
@@ -44,6 +53,7 @@ export function SubjectEditor({
       order: subject?.order ?? nextSubjectOrder(data.subjects),
     });
     onClose();
+    announce(resultText.saved(name.trim()));
   };
 
   const askDelete = subject
@@ -54,7 +64,11 @@ export function SubjectEditor({
             title: `删除「${storedRecord(data.subjects, subject).name}」？`,
             message: "相关的安排和小测会保留，但不再归属这门课。",
           },
-          () => plannerActions.deleteSubject(subject.id),
+          () => {
+            const stored = storedRecord(getData().subjects, subject);
+            plannerActions.deleteSubject(subject.id);
+            announce(resultText.deleted(stored.name));
+          },
           onClose,
         )
     : undefined;
@@ -76,7 +90,7 @@ export function SubjectEditor({
       />
       <div className="field">
         <span>类型</span>
-        <Segmented value={kind} options={kindOptions} onChange={setKind} size="sm" />
+        <Segmented value={kind} options={kindOptions} onChange={setKind} size="sm" label="类型" />
       </div>
       <div className="field">
         <span>颜色</span>

@@ -49,7 +49,7 @@ function pressEnter(init: KeyboardEventInit = {}) {
 }
 
 function menuEntry(card: HTMLElement, name: string) {
-  return within(card).getByRole("button", { name, hidden: true });
+  return within(card).getByRole("menuitem", { name, hidden: true });
 }
 
 beforeEach(() => {
@@ -141,7 +141,7 @@ describe("IdeasPage", () => {
   test("the menu holds its entries in order; delete removes at once", () => {
     show([idea("a", "第一个"), idea("b", "第二个")]);
     const [first] = cards();
-    expect(within(first).getByLabelText("想法操作")).toBeTruthy();
+    expect(first.querySelector("summary")?.getAttribute("aria-label")).toBe("想法操作");
     const pop = first.querySelector(".menu-pop")!;
     expect([...pop.children].map((el) => el.tagName + ":" + (el.textContent ?? ""))).toEqual([
       "BUTTON:排进今天…",

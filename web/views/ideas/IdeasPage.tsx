@@ -1,3 +1,5 @@
+import { resultText } from "../../ui/results";
+import { announce } from "../../ui/announce";
 import { useLayoutEffect, useRef, useState, type KeyboardEvent } from "react";
 import {
   formatRelativeTime,
@@ -33,7 +35,10 @@ function IdeaCard({ idea, now }: { idea: Idea; now: number }) {
         <button
           type="button"
           className="is-danger"
-          onClick={() => plannerActions.deleteIdea(idea.id)}
+          onClick={() => {
+            plannerActions.deleteIdea(idea.id);
+            announce(resultText.ideaDeleted);
+          }}
         >
           删除
         </button>
@@ -63,6 +68,7 @@ export function IdeasPage() {
     if (!trimmed) return;
     plannerActions.addIdea(trimmed);
     setText("");
+    announce(resultText.ideaAdded);
   };
 
   const onKeyDown = (event: KeyboardEvent<HTMLTextAreaElement>) => {

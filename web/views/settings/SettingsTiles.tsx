@@ -1,3 +1,5 @@
+import { resultText } from "../../ui/results";
+import { announce, useSettledAnnounce } from "../../ui/announce";
 import type { CSSProperties, ReactNode } from "react";
 import {
   formatDuration,
@@ -30,6 +32,11 @@ function Tile({ index, wide, children }: { index: number; wide?: boolean; childr
   );
 }
 
+function setGoal(goal: number): void {
+  plannerActions.setSettings({ goal });
+  announce(resultText.goal(goal));
+}
+
 function GoalTile({ goal, index }: { goal: number; index: number }) {
   return (
     <Tile index={index}>
@@ -39,7 +46,7 @@ function GoalTile({ goal, index }: { goal: number; index: number }) {
           type="button"
           className="round-step"
           aria-label="减少"
-          onClick={() => plannerActions.setSettings({ goal: goalDown(goal) })}
+          onClick={() => setGoal(goalDown(goal))}
         >
           −
         </button>
@@ -51,7 +58,7 @@ function GoalTile({ goal, index }: { goal: number; index: number }) {
           type="button"
           className="round-step"
           aria-label="增加"
-          onClick={() => plannerActions.setSettings({ goal: goalUp(goal) })}
+          onClick={() => setGoal(goalUp(goal))}
         >
           +
         </button>
@@ -70,12 +77,17 @@ function TimeField({
   member: "bedtime" | "wake";
   value: number;
 }) {
+  const announceSettled = useSettledAnnounce();
   return (
     <label>
       <span>{label}</span>
       <TimeInput
         minutes={value}
-        onCommit={(minutes) => plannerActions.setSettings({ [member]: minutes })}
+        onCommit={(minutes) => {
+          const changed = minutes !== value;
+          plannerActions.setSettings({ [member]: minutes });
+          if (changed) announceSettled(resultText.clock(label, minutes));
+        }}
       />
     </label>
   );
@@ -112,7 +124,10 @@ function DataTile({ index }: { index: number }) {
               message: "会在现有数据之外再加入一套示例课程和安排。",
               action: "载入",
               destructive: false,
-              onConfirm: () => plannerActions.loadSample(),
+              onConfirm: () => {
+                plannerActions.loadSample();
+                announce(resultText.sampleLoaded);
+              },
             })
           }
         >
@@ -128,7 +143,10 @@ function DataTile({ index }: { index: number }) {
                 "课程、安排、小测、想法和专注记录都会被删除，无法恢复。连着同步时，其他设备上的也会一起删除。",
               action: "清空",
               destructive: true,
-              onConfirm: () => plannerActions.wipe(),
+              onConfirm: () => {
+                plannerActions.wipe();
+                announce(resultText.wiped);
+              },
             })
           }
         >

@@ -68,7 +68,7 @@ function open(data: PlannerData, term: Term | null) {
     save: () => within(sheet()).getByRole("button", { name: "保存" }),
     rows: () => [...sheet().querySelectorAll<HTMLElement>(".slot-row")],
     field: (row: HTMLElement, name: string) =>
-      row.querySelector<HTMLInputElement>(`[aria-label="${name}"]`)!,
+      row.querySelector<HTMLInputElement>(`[aria-label^="${name}（"]`)!,
     add: () => fireEvent.click(within(sheet()).getByRole("button", { name: "+ 加一节课" })),
     type: (el: HTMLElement, value: string) => fireEvent.change(el, { target: { value } }),
   };
@@ -290,7 +290,7 @@ describe("TermEditor", () => {
     expect(moved.find((i) => i.id === "lesson-b-20250313")).toMatchObject({ done: false });
 
     ed = open(getData(), term);
-    for (const button of within(ed.sheet()).getAllByRole("button", { name: "删除这节课" })) {
+    for (const button of within(ed.sheet()).getAllByRole("button", { name: /^删除这节课/ })) {
       fireEvent.click(button);
     }
     expect(ed.rows()).toHaveLength(0);
@@ -403,4 +403,20 @@ describe("TermList", () => {
     fireEvent.click(rows[1]);
     expect(onEdit).toHaveBeenCalledWith(terms[2]);
   });
+});
+
+test("every lesson row's fields carry the row's number in their names", () => {
+  const ed = open(emptyData(), null);
+  ed.add();
+  ed.add();
+  const names = ed
+    .rows()
+    .map((row) =>
+      [...row.querySelectorAll("[aria-label]")].map((el) => el.getAttribute("aria-label")),
+    );
+  expect(names).toEqual(
+    [1, 2].map((n) =>
+      ["星期", "开始", "结束", "课程", "教室", "删除这节课"].map((f) => `${f}（第 ${n} 节）`),
+    ),
+  );
 });

@@ -1,3 +1,5 @@
+import { resultText } from "../../ui/results";
+import { announce } from "../../ui/announce";
 import { useId, useState } from "react";
 import { createPortal } from "react-dom";
 import { newId, plannerActions, useData, type Slot, type Term } from "../../planner";
@@ -72,6 +74,7 @@ function TermSheet({ term, onClose }: TermEditorProps) {
     });
     plannerActions.setSlots(id, draft.rows);
     onClose();
+    announce(resultText.saved(draft.name.trim()));
   });
 
   const askToDelete = () => {
@@ -85,6 +88,7 @@ function TermSheet({ term, onClose }: TermEditorProps) {
       onConfirm: () => {
         plannerActions.deleteTerm(term.id);
         onClose();
+        announce(resultText.deleted(stored.name));
       },
     });
   };
@@ -141,7 +145,7 @@ function TermSheet({ term, onClose }: TermEditorProps) {
                 <div key={row.id} className="slot-row">
                   <select
                     className="input"
-                    aria-label="星期"
+                    aria-label={`星期（第 ${index + 1} 节）`}
                     value={row.weekday}
                     onChange={(e) => changeRow(index, { weekday: Number(e.target.value) })}
                   >
@@ -153,19 +157,19 @@ function TermSheet({ term, onClose }: TermEditorProps) {
                   </select>
                   <TimeInput
                     className="input"
-                    aria-label="开始"
+                    aria-label={`开始（第 ${index + 1} 节）`}
                     minutes={row.start}
                     onCommit={(start) => changeRow(index, { start })}
                   />
                   <TimeInput
                     className="input"
-                    aria-label="结束"
+                    aria-label={`结束（第 ${index + 1} 节）`}
                     minutes={row.end}
                     onCommit={(end) => changeRow(index, { end })}
                   />
                   <select
                     className="input"
-                    aria-label="课程"
+                    aria-label={`课程（第 ${index + 1} 节）`}
                     value={row.subjectId ?? ""}
                     onChange={(e) => changeRow(index, { subjectId: e.target.value || null })}
                   >
@@ -178,7 +182,7 @@ function TermSheet({ term, onClose }: TermEditorProps) {
                   </select>
                   <input
                     className="input"
-                    aria-label="教室"
+                    aria-label={`教室（第 ${index + 1} 节）`}
                     placeholder="教室（可选）"
                     value={row.location}
                     onChange={(e) => changeRow(index, { location: e.target.value })}
@@ -186,7 +190,7 @@ function TermSheet({ term, onClose }: TermEditorProps) {
                   <button
                     type="button"
                     className="btn-text is-danger"
-                    aria-label="删除这节课"
+                    aria-label={`删除这节课（第 ${index + 1} 节）`}
                     onClick={() => dropRow(index)}
                   >
                     删除

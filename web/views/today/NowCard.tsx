@@ -1,3 +1,5 @@
+import { resultText } from "../../ui/results";
+import { announce } from "../../ui/announce";
 import type { CSSProperties } from "react";
 import {
   formatClock,
@@ -51,6 +53,11 @@ export function NowCard({ data, item, now, focusMinutes, hasItems }: NowCardProp
   const status = nowStatus(item, now);
   const chipStyle = { "--chip": itemColor(data, item) } as CSSProperties;
 
+  const postpone = (minutes: number) => {
+    plannerActions.postpone(item.id, minutes);
+    announce(resultText.postponed(item.title, minutes));
+  };
+
   return (
     <section className="card now-card" aria-label="现在">
       <div className="now-top">
@@ -62,13 +69,19 @@ export function NowCard({ data, item, now, focusMinutes, hasItems }: NowCardProp
           {formatClock(item.start)} – {formatClock(itemEnd(item))}
         </span>
         <PopupMenu label="更多操作">
-          <button type="button" onClick={() => plannerActions.postpone(item.id, 15)}>
+          <button type="button" onClick={() => postpone(15)}>
             推迟 15 分钟
           </button>
-          <button type="button" onClick={() => plannerActions.postpone(item.id, 60)}>
+          <button type="button" onClick={() => postpone(60)}>
             推迟 1 小时
           </button>
-          <button type="button" onClick={() => plannerActions.toTomorrow(item.id)}>
+          <button
+            type="button"
+            onClick={() => {
+              plannerActions.toTomorrow(item.id);
+              announce(resultText.tomorrow(item.title));
+            }}
+          >
             挪到明天
           </button>
           <hr />
@@ -92,7 +105,10 @@ export function NowCard({ data, item, now, focusMinutes, hasItems }: NowCardProp
           <button
             type="button"
             className="btn-primary"
-            onClick={() => plannerActions.toggleDone(item.id)}
+            onClick={() => {
+              plannerActions.toggleDone(item.id);
+              announce(resultText.done(item.title, !item.done));
+            }}
           >
             {icons.check(13)} 标记完成
           </button>

@@ -98,19 +98,19 @@ describe("TodayPage", () => {
     const later = item({ title: "复盘", start: at("16:00"), duration: 30 });
     show(doc({ items: [first, later] }), at("10:05"));
 
-    fireEvent.click(within(nowCard()).getByRole("button", { name: "推迟 15 分钟" }));
+    fireEvent.click(within(nowCard()).getByRole("menuitem", { name: "推迟 15 分钟" }));
     expect(text(nowCard().querySelector(".now-range"))).toBe("10:15 – 10:45");
     expect(text(nowCard().querySelector(".now-status"))).toBe("10 分钟后开始");
 
-    fireEvent.click(within(nowCard()).getByRole("button", { name: "推迟 1 小时" }));
+    fireEvent.click(within(nowCard()).getByRole("menuitem", { name: "推迟 1 小时" }));
     expect(text(nowCard().querySelector(".now-range"))).toBe("11:15 – 11:45");
 
-    fireEvent.click(within(nowCard()).getByRole("button", { name: "挪到明天" }));
+    fireEvent.click(within(nowCard()).getByRole("menuitem", { name: "挪到明天" }));
     expect(getData().items[0].start).toBe(at("11:15", "2025-03-13"));
     expect(text(nowCard().querySelector(".now-title"))).toBe("复盘");
     expect(text(nowCard().querySelector(".now-status"))).toBe("16:00 开始");
 
-    fireEvent.click(within(nowCard()).getByRole("button", { name: "编辑…" }));
+    fireEvent.click(within(nowCard()).getByRole("menuitem", { name: "编辑…" }));
     expect(ui.openEditor).toHaveBeenCalledWith({ kind: "plan", item: getData().items[1] });
   });
 

@@ -1,3 +1,5 @@
+import { resultText } from "../../ui/results";
+import { announce } from "../../ui/announce";
 import type { KeyboardEvent } from "react";
 import {
   formatClock,
@@ -37,7 +39,10 @@ export function UpNextRow({ data, item, now }: UpNextRowProps) {
         color={itemColor(data, item)}
         done={item.done}
         label={`标记完成：${item.title}`}
-        onToggle={() => plannerActions.toggleDone(item.id)}
+        onToggle={() => {
+          plannerActions.toggleDone(item.id);
+          announce(resultText.done(item.title, !item.done));
+        }}
       />
       <div className="row-main" role="button" tabIndex={0} onKeyDown={onKeyDown}>
         <span className="row-title">{item.title}</span>

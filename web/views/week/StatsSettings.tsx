@@ -235,6 +235,8 @@ export function StatsSettings({ onEditTerm }: { onEditTerm: (term: Term | null) 
   const stats = weekStats(data, now);
   return (
     <div className="stats">
+      {/* The cards' own headings sit under this one, as the settings' tiles sit under 设置. */}
+      <h2 className="sr-only">本周统计</h2>
       <div className="stats-row stats-row-top">
         <WeekFocusCard stats={stats} />
         <CompletionCard stats={stats} />

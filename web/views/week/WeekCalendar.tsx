@@ -160,7 +160,8 @@ export function WeekCalendar({ data }: { data: PlannerData }) {
         ))}
       </div>
 
-      <div className="wk-scroll" ref={scrollRef}>
+      {/* A Tab stop of its own, so the hours scroll by keyboard even in a week with no blocks. */}
+      <div className="wk-scroll" ref={scrollRef} tabIndex={0} role="region" aria-label="一周日程">
         <div className="wk-grid" style={{ height: gridHeight }}>
           <div className="wk-hours">
             {hourMarks.map((k) => (
