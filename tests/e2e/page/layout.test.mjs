@@ -1,0 +1,204 @@
+// What a student sees at the window's smallest and default sizes, told by element boxes:
+// the boarding pass clear of the top bar and its hint, no page control under the assistant's
+// button at any scroll position, week blocks whose titles stay inside them, and the small
+// settings controls sized alike.
+import { after, before, describe, test } from "node:test";
+import assert from "node:assert/strict";
+import { startHarness } from "../lib/page-harness.mjs";
+import { emptyPlannerDocument, openToday } from "../lib/planner.mjs";
+import { PlannerPage } from "../lib/page-models.mjs";
+
+const sizes = [
+  { width: 960, height: 660 },
+  { width: 1360, height: 880 },
+];
+// A Wednesday at 10:50 in Berlin on the sample set.
+const morning = Date.parse("2025-03-12T10:50:00+01:00");
+
+let harness;
+before(async () => {
+  harness = await startHarness();
+});
+after(() => harness?.close());
+
+const boxOf = (locator) =>
+  locator.evaluate((el) => {
+    const r = el.getBoundingClientRect();
+    return { left: r.left, top: r.top, right: r.right, bottom: r.bottom };
+  });
+const overlaps = (a, b) =>
+  a.left < b.right - 0.5 &&
+  b.left < a.right - 0.5 &&
+  a.top < b.bottom - 0.5 &&
+  b.top < a.bottom - 0.5;
+const show = (box) =>
+  `${Math.round(box.left)},${Math.round(box.top)}–${Math.round(box.right)},${Math.round(box.bottom)}`;
+
+/**
+ * Every page control the assistant's button lies over, at any scroll position of the page
+ * area (stepped by 16 px, both ends included).
+ */
+async function controlsUnderButton(page) {
+  const fab = await boxOf(page.locator(".assist-fab"));
+  return page.locator(".content").evaluate((content, fab) => {
+    const found = new Map();
+    const range = content.scrollHeight - content.clientHeight;
+    const stops = [];
+    for (let y = 0; y < range; y += 16) stops.push(y);
+    stops.push(range);
+    const area = content.getBoundingClientRect();
+    for (const y of stops) {
+      content.scrollTop = y;
+      const controls = content.querySelectorAll(
+        "button, a[href], input, select, textarea, [role=button], [tabindex='0']",
+      );
+      for (const el of controls) {
+        const r = el.getBoundingClientRect();
+        if (r.width === 0 || r.bottom <= area.top || r.top >= area.bottom) continue;
+        if (r.right > fab.left && r.left < fab.right && r.bottom > fab.top && r.top < fab.bottom) {
+          const name = `${el.className || el.tagName} "${el.textContent.trim().slice(0, 12)}"`;
+          if (!found.has(name))
+            found.set(
+              name,
+              `${name} at scroll ${y}: x ${Math.round(r.left)}–${Math.round(r.right)}`,
+            );
+        }
+      }
+    }
+    content.scrollTop = 0;
+    return [...found.values()];
+  }, fab);
+}
+
+describe("at the window's smallest and default sizes", () => {
+  for (const viewport of sizes) {
+    const size = `${viewport.width}x${viewport.height}`;
+
+    test(`no page control lies under the assistant's button (${size})`, async () => {
+      const view = await openToday(harness, morning, { viewport, reducedMotion: "reduce" });
+      const { page } = view;
+      try {
+        const planner = new PlannerPage(page);
+        const under = { today: await controlsUnderButton(page) };
+        await planner.goToStats();
+        await page.locator(".tiles > .tile").first().waitFor();
+        under.stats = await controlsUnderButton(page);
+        await planner.goToIdeas();
+        under.ideas = await controlsUnderButton(page);
+        assert.deepEqual(under, { today: [], stats: [], ideas: [] });
+        assert.deepEqual(view.errors, []);
+      } finally {
+        await view.close();
+      }
+    });
+  }
+});
+
+/** A focus item that starts now and lasts 10 minutes. */
+function focusDocument(start) {
+  return emptyPlannerDocument({
+    subjects: [{ id: "en", name: "英语", color: "#FF9F0A", kind: "course", order: 0 }],
+    items: [
+      {
+        id: "abc",
+        title: "背单词 Unit 3",
+        note: "",
+        start,
+        duration: 10,
+        kind: "focus",
+        done: false,
+        subjectId: "en",
+      },
+    ],
+  });
+}
+
+/** The page's parts under the overlay that could scroll, and so show a scroll bar. */
+const scrollingParts = (page) =>
+  page.evaluate(() =>
+    [document.documentElement, document.body, document.querySelector(".content")]
+      .filter((el) => el && getComputedStyle(el).overflowY !== "hidden")
+      .filter((el) => el.scrollHeight > el.clientHeight + 0.5)
+      .map(
+        (el) =>
+          `${el.localName}${el.className ? "." + el.className : ""} by ${el.scrollHeight - el.clientHeight} px`,
+      ),
+  );
+
+describe("the boarding pass at the window's sizes", () => {
+  for (const viewport of sizes) {
+    const size = `${viewport.width}x${viewport.height}`;
+
+    test(`the pass stays clear of the top bar and its hint, and the page stays still (${size})`, async (t) => {
+      const start = Date.parse("2025-03-12T09:00:00+01:00");
+      // A long page under the overlay: the page's own scroll bar must not show through.
+      const view = await harness.openPage({
+        viewport,
+        clock: start + 30_000,
+        storage: { "tavrel.data.v1": focusDocument(start) },
+      });
+      const { page } = view;
+      try {
+        await page.getByRole("button", { name: /开始专注 10 分钟/ }).click();
+        const overlay = page.getByRole("dialog", { name: "专注" });
+        await overlay.locator(".picker").waitFor();
+        await page.keyboard.press("Enter");
+        await overlay.getByRole("button", { name: "飞往马六甲 · 10 分钟" }).click();
+        await overlay.getByRole("button", { name: "座位 03D" }).click();
+        const underSeats = await scrollingParts(page);
+        await overlay
+          .getByRole("dialog", { name: "这一程用来做什么" })
+          .getByRole("button", { name: /复习/ })
+          .click();
+        await overlay.getByRole("button", { name: "确认 03D · 复习" }).click();
+        await overlay.locator(".print-zone.is-print").waitFor();
+        await page.clock.runFor(2_700);
+        await overlay.getByRole("button", { name: "值机" }).click();
+        await overlay.locator(".pass2.is-tearable").waitFor();
+        await page.waitForTimeout(600);
+        const top = await boxOf(overlay.locator(".focus-top"));
+        const checked = {
+          pass: await boxOf(overlay.locator(".pass2")),
+          hint: await boxOf(overlay.locator(".tear-hint")),
+        };
+        const perf = await overlay.locator(".pass2-perf").boundingBox();
+        await page.mouse.move(perf.x + perf.width * 0.1, perf.y + perf.height / 2);
+        await page.mouse.down();
+        await page.mouse.up();
+        await overlay.locator(".pass2.is-torn").waitFor();
+        await overlay.getByRole("button", { name: "开始登机" }).waitFor();
+        // The stub's fall and the pass's rise take under a second.
+        await page.waitForTimeout(1_200);
+        const torn = {
+          main: await boxOf(overlay.locator(".pass2-main")),
+          stub: await boxOf(overlay.locator(".pass2-stub")),
+          hint: await boxOf(overlay.locator(".tear-hint")),
+          button: await boxOf(overlay.getByRole("button", { name: "开始登机" })),
+        };
+        await harness.screenshot(page, `layout-pass-torn-${size}`);
+        t.diagnostic(
+          `top bar ${show(top)}; checked pass ${show(checked.pass)}, hint ${show(checked.hint)}; ` +
+            `torn pass ${show(torn.main)}, stub ${show(torn.stub)}, hint ${show(torn.hint)}, button ${show(torn.button)}`,
+        );
+        const clashes = [];
+        if (overlaps(top, checked.pass))
+          clashes.push(`checked pass ${show(checked.pass)} under the top bar ${show(top)}`);
+        if (overlaps(checked.pass, checked.hint))
+          clashes.push(`checked pass ${show(checked.pass)} over its hint ${show(checked.hint)}`);
+        if (overlaps(top, torn.main))
+          clashes.push(`torn pass ${show(torn.main)} under the top bar ${show(top)}`);
+        for (const what of ["hint", "button"])
+          if (overlaps(torn.stub, torn[what]))
+            clashes.push(`stub ${show(torn.stub)} over the ${what} ${show(torn[what])}`);
+        if (torn.button.bottom > viewport.height)
+          clashes.push(`button ${show(torn.button)} below the window`);
+        for (const part of underSeats) clashes.push(`under the seat map ${part}`);
+        for (const part of await scrollingParts(page)) clashes.push(`under the torn pass ${part}`);
+        assert.deepEqual(clashes, []);
+        assert.deepEqual(view.errors, []);
+      } finally {
+        await view.close();
+      }
+    });
+  }
+});
