@@ -202,3 +202,99 @@ describe("the boarding pass at the window's sizes", () => {
     });
   }
 });
+
+// Wednesday 12 March 2025 in Berlin: three items share 14:00–15:00, one lasts 15 minutes.
+const at = (clock) => Date.parse(`2025-03-12T${clock}:00+01:00`);
+const plan = (id, title, start, duration) => ({
+  id,
+  title,
+  note: "",
+  start: at(start),
+  duration,
+  kind: "plan",
+  done: false,
+  subjectId: null,
+});
+const weekDocument = emptyPlannerDocument({
+  items: [
+    plan("a", "高等数学复习", "14:00", 60),
+    plan("b", "线性代数作业", "14:00", 60),
+    plan("c", "Reading English essays", "14:30", 60),
+    plan("d", "背单词 Unit 3 和听力练习", "09:00", 15),
+    plan("e", "给导师写邮件确认论文选题", "10:00", 30),
+  ],
+});
+
+/** Each block's title: its lines of text as laid out, and its box against the block's. */
+const blockTitles = (page) =>
+  page.locator(".wk-block").evaluateAll((blocks) =>
+    blocks.map((block) => {
+      const title = block.querySelector(".wk-block-title");
+      const node = title.firstChild;
+      const lines = [];
+      let lastTop = null;
+      for (let i = 0; i < node.length; i++) {
+        const range = document.createRange();
+        range.setStart(node, i);
+        range.setEnd(node, i + 1);
+        const rect = range.getClientRects()[0];
+        if (!rect) continue;
+        if (lastTop === null || Math.abs(rect.top - lastTop) > 2) lines.push("");
+        lastTop = rect.top;
+        lines[lines.length - 1] += node.data[i];
+      }
+      const b = block.getBoundingClientRect();
+      const t = title.getBoundingClientRect();
+      const style = getComputedStyle(title);
+      // What of the title shows: the lines that fit in the title's own box, clipped at the block.
+      const lineHeight = parseFloat(style.lineHeight);
+      const shownLines = Math.round(Math.min(t.height, title.scrollHeight) / lineHeight);
+      return {
+        text: node.data,
+        lines: lines.slice(0, shownLines),
+        clipped: title.scrollWidth > title.clientWidth + 0.5 || lines.length > shownLines,
+        ellipsis: style.textOverflow === "ellipsis" || style.webkitLineClamp !== "none",
+        inside: t.top >= b.top - 0.5 && t.bottom <= b.bottom + 0.5 && t.right <= b.right + 0.5,
+        box: `title ${Math.round(t.height)} px high in a ${Math.round(b.width)} × ${Math.round(b.height)} block`,
+      };
+    }),
+  );
+
+describe("week blocks at the window's sizes", () => {
+  for (const viewport of sizes) {
+    const size = `${viewport.width}x${viewport.height}`;
+
+    test(`block titles keep whole words or end in an ellipsis, inside their block (${size})`, async (t) => {
+      const view = await openToday(harness, at("08:30"), {
+        viewport,
+        reducedMotion: "reduce",
+        storage: { "tavrel.data.v1": JSON.stringify(weekDocument) },
+      });
+      const { page } = view;
+      try {
+        await new PlannerPage(page).goToWeek();
+        await page.locator(".wk-scroll").evaluate((el) => el.scrollTo(0, 2 * 46 - 8));
+        const titles = await blockTitles(page);
+        await harness.screenshot(page, `layout-week-blocks-${size}`);
+        const faults = [];
+        for (const title of titles) {
+          t.diagnostic(`${title.text}: ${JSON.stringify(title.lines)}, ${title.box}`);
+          // A line of one character in a title of more: a word broken letter by letter.
+          if (title.lines.length > 1 && title.lines.some((line) => [...line.trim()].length === 1))
+            faults.push(`${title.text} broken as ${JSON.stringify(title.lines)}`);
+          // A Latin word split over two lines.
+          title.lines.slice(1).forEach((line, i) => {
+            if (/[A-Za-z]$/.test(title.lines[i]) && /^[A-Za-z]/.test(line))
+              faults.push(`${title.text} broken as ${JSON.stringify(title.lines)}`);
+          });
+          if (title.clipped && !title.ellipsis) faults.push(`${title.text} cut with no ellipsis`);
+          if (!title.inside) faults.push(`${title.text} spills out: ${title.box}`);
+        }
+        assert.deepEqual(faults, []);
+        assert.deepEqual(view.errors, []);
+      } finally {
+        await view.close();
+      }
+    });
+  }
+});
