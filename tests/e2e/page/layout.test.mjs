@@ -298,3 +298,85 @@ describe("week blocks at the window's sizes", () => {
     });
   }
 });
+
+/** The heights of the one-line fields that match `selector`, by kind. */
+const fieldHeights = (page, selector) =>
+  page
+    .locator(selector)
+    .evaluateAll((fields) =>
+      fields.map(
+        (el) =>
+          `${el.localName}${el.type ? `[${el.type}]` : ""} ${Math.round(el.getBoundingClientRect().height * 10) / 10}`,
+      ),
+    );
+const heightsOf = (list) => new Set(list.map((entry) => entry.split(" ")[1]));
+
+describe("the settings' small things at the window's sizes", () => {
+  for (const viewport of sizes) {
+    const size = `${viewport.width}x${viewport.height}`;
+
+    test(`the copy button, the empty term tile and the fields keep their sizes (${size})`, async (t) => {
+      const view = await openToday(harness, morning, {
+        viewport,
+        reducedMotion: "reduce",
+        storage: { "tavrel.data.v1": JSON.stringify(emptyPlannerDocument()) },
+      });
+      const { page } = view;
+      try {
+        await page.context().grantPermissions(["clipboard-read", "clipboard-write"]);
+        await new PlannerPage(page).goToStats();
+        const faults = [];
+
+        // 复制链接 → 已复制 moves nothing.
+        const link = page.locator(".sync-link");
+        const widths = async () => ({
+          button:
+            (await boxOf(link.locator(".btn-text"))).right -
+            (await boxOf(link.locator(".btn-text"))).left,
+          code:
+            (await boxOf(link.locator("code"))).right - (await boxOf(link.locator("code"))).left,
+        });
+        const before = await widths();
+        await link.getByRole("button", { name: "复制链接" }).click();
+        await link.getByRole("button", { name: "已复制" }).waitFor();
+        const copied = await widths();
+        t.diagnostic(
+          `copy button ${before.button.toFixed(1)} → ${copied.button.toFixed(1)}, link ${before.code.toFixed(1)} → ${copied.code.toFixed(1)}`,
+        );
+        if (Math.abs(copied.code - before.code) > 0.5)
+          faults.push(`the link moves by ${(copied.code - before.code).toFixed(1)} px`);
+
+        // With no term the terms tile ends where its text ends.
+        const tile = await page.locator(".tiles > .tile-wide").evaluate((el) => {
+          const last = el.lastElementChild.getBoundingClientRect();
+          const box = el.getBoundingClientRect();
+          return {
+            height: box.height,
+            spare: box.bottom - last.bottom - parseFloat(getComputedStyle(el).paddingBottom),
+          };
+        });
+        t.diagnostic(
+          `term tile ${tile.height.toFixed(1)} px high, ${tile.spare.toFixed(1)} px below its content and padding`,
+        );
+        if (tile.spare > 0.5)
+          faults.push(`the term tile holds ${tile.spare.toFixed(1)} px of nothing`);
+
+        // Drop-downs as high as the fields beside them: a timetable row and the new-plan sheet.
+        await page.getByRole("button", { name: "+ 新学期" }).click();
+        await page.getByRole("button", { name: "+ 加一节课" }).click();
+        const row = await fieldHeights(page, ".slot-row > .input");
+        await page.keyboard.press("Escape");
+        await page.locator(".slot-row").waitFor({ state: "detached" });
+        await page.getByRole("button", { name: "新建", exact: true }).click();
+        const sheet = await fieldHeights(page, "[role=dialog] .input:not(.input-lg):not(textarea)");
+        t.diagnostic(`timetable row ${row.join(", ")}; new plan ${sheet.join(", ")}`);
+        if (heightsOf(row).size !== 1) faults.push(`timetable row fields ${row.join(", ")}`);
+        if (heightsOf(sheet).size !== 1) faults.push(`new-plan fields ${sheet.join(", ")}`);
+        assert.deepEqual(faults, []);
+        assert.deepEqual(view.errors, []);
+      } finally {
+        await view.close();
+      }
+    });
+  }
+});
