@@ -1,0 +1,40 @@
+import { describe, expect, test } from "vitest";
+import { hostErrorText } from "./hostErrors";
+
+describe("hostErrorText", () => {
+  test.each([
+    // The HTTP service's address check and transfers, as the host words them.
+    ["not a valid address", "地址格式不对"],
+    ["malformed address: URL using bad/illegal format or missing URL", "地址格式不对"],
+    ["the address has no host", "地址里缺少主机名"],
+    ["the scheme ftp is not allowed: only http and https addresses", "只能用 http 或 https 地址"],
+    ["dns lookup failed: Could not resolve host: gw.example", "找不到这个地址的服务器"],
+    ["connection refused: Couldn't connect to server", "对方拒绝了连接"],
+    ["request timed out: Timeout was reached", "连接超时"],
+    ["tls error: the server's certificate was not accepted", "服务器的证书不被信任"],
+    ["tls error: the secure handshake failed", "安全连接没有建立起来"],
+    ["connection reset: Recv failure", "连接被中断"],
+    ["empty reply from server", "服务器没有回复任何内容"],
+    // Updates, with the reason behind a failed download put in Chinese too.
+    [
+      "could not fetch the update feed: dns lookup failed: Could not resolve host: x",
+      "取不到更新信息：找不到这个地址的服务器",
+    ],
+    ["the update feed answered HTTP 503", "更新服务器返回 HTTP 503"],
+    ["the update feed has no package for linux-x86_64", "更新信息无法识别"],
+    [
+      "the update was refused: version 0.1.0 is not newer than the running 0.2.0",
+      "这个更新不比当前版本新，没有安装",
+    ],
+    [
+      "the update was refused: the package signature does not match the package",
+      "更新包没有通过签名校验，没有安装",
+    ],
+    // Texts that are not the host's, or already the page's own, pass unchanged.
+    ["Failed to fetch", "Failed to fetch"],
+    ["网关没有回应", "网关没有回应"],
+    ["", ""],
+  ])("%s", (text, shown) => {
+    expect(hostErrorText(text)).toBe(shown);
+  });
+});
