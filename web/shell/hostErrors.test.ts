@@ -15,21 +15,6 @@ describe("hostErrorText", () => {
     ["tls error: the secure handshake failed", "安全连接没有建立起来"],
     ["connection reset: Recv failure", "连接被中断"],
     ["empty reply from server", "服务器没有回复任何内容"],
-    // Updates, with the reason behind a failed download put in Chinese too.
-    [
-      "could not fetch the update feed: dns lookup failed: Could not resolve host: x",
-      "取不到更新信息：找不到这个地址的服务器",
-    ],
-    ["the update feed answered HTTP 503", "更新服务器返回 HTTP 503"],
-    ["the update feed has no package for linux-x86_64", "更新信息无法识别"],
-    [
-      "the update was refused: version 0.1.0 is not newer than the running 0.2.0",
-      "这个更新不比当前版本新，没有安装",
-    ],
-    [
-      "the update was refused: the package signature does not match the package",
-      "更新包没有通过签名校验，没有安装",
-    ],
     // Texts that are not the host's, or already the page's own, pass unchanged.
     ["Failed to fetch", "Failed to fetch"],
     ["网关没有回应", "网关没有回应"],

@@ -1,7 +1,6 @@
 // The app-update store: automatic and manual checks through the shell's
 // self-update service, then download, installation and restart.
 import type { DownloadEvent, Update } from "../../shell/updater";
-import { hostErrorText } from "../../shell/hostErrors";
 import { createStore, errorText, useStore } from "../../planner";
 import { inShell } from "../../ui/platform";
 
@@ -99,7 +98,7 @@ export async function checkForUpdate(manual = false): Promise<void> {
   } catch (failure) {
     setUpdateState(
       manual
-        ? { phase: "failed", error: hostErrorText(errorText(failure, { anyObject: true })) }
+        ? { phase: "failed", error: errorText(failure, { anyObject: true }) }
         : { phase: "idle", error: null },
     );
   }
@@ -129,10 +128,7 @@ export async function installUpdate(): Promise<void> {
     const process = await import("../../shell/process");
     await process.relaunch();
   } catch (failure) {
-    setUpdateState({
-      phase: "failed",
-      error: hostErrorText(errorText(failure, { anyObject: true })),
-    });
+    setUpdateState({ phase: "failed", error: errorText(failure, { anyObject: true }) });
   }
 }
 
