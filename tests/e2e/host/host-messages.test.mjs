@@ -14,7 +14,7 @@ after(() => host?.close());
 test("an address the host refuses is told in Chinese in the assistant's set-up", async () => {
   await host.waitFor(
     () => {
-      document.querySelector(".assist-fab")?.click();
+      /** @type {HTMLElement | null} */ (document.querySelector(".assist-fab"))?.click();
       return document.querySelector(".assist-setup input") !== null;
     },
     { what: "the assistant's set-up form" },
@@ -29,9 +29,11 @@ test("an address the host refuses is told in Chinese in the assistant's set-up",
   });
   await host.waitFor(
     () => {
-      const button = [...document.querySelectorAll(".assist-setup button")].find(
-        (b) => b.textContent.trim() === "测试连接" && !b.disabled,
-      );
+      const button = [
+        .../** @type {NodeListOf<HTMLButtonElement>} */ (
+          document.querySelectorAll(".assist-setup button")
+        ),
+      ].find((b) => b.textContent.trim() === "测试连接" && !b.disabled);
       button?.click();
       return Boolean(button);
     },
