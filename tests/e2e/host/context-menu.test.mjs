@@ -54,7 +54,16 @@ test("a right-click opens the edit menu in a text field and nothing elsewhere", 
   await new HostPlanner(host).goToIdeas();
   const before = await shownWindows();
 
-  // In the ideas field: the edit menu's windows appear.
+  // In the ideas field, holding a text: the edit menu's windows appear, and its last item
+  // (select all) selects the whole text.
+  await host.execute(() => {
+    const field = /** @type {HTMLTextAreaElement} */ (document.querySelector(".capture textarea"));
+    const set = Object.getOwnPropertyDescriptor(HTMLTextAreaElement.prototype, "value").set;
+    set.call(field, "复习第四章错题");
+    field.dispatchEvent(new Event("input", { bubbles: true }));
+    field.focus();
+    field.setSelectionRange(0, 0);
+  });
   await rightClick(await centreOf(".capture textarea"));
   await until(
     async () => {
@@ -63,11 +72,16 @@ test("a right-click opens the edit menu in a text field and nothing elsewhere", 
     },
     { timeoutMs: 5_000, what: "the text field's menu" },
   );
-  await run("xdotool", ["key", "Escape"]);
+  await run("xdotool", ["key", "Up", "Return"]);
   await until(async () => (await shownWindows()).length === before.length, {
     timeoutMs: 5_000,
     what: "the menu to close",
   });
+  const selected = await host.execute(() => {
+    const field = /** @type {HTMLTextAreaElement} */ (document.querySelector(".capture textarea"));
+    return field.value.slice(field.selectionStart, field.selectionEnd);
+  });
+  assert.equal(selected, "复习第四章错题");
 
   // On the page's title and on an empty stretch of the page: nothing opens.
   for (const selector of [".page-title", ".content"]) {
