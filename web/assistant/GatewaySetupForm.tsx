@@ -1,5 +1,6 @@
 import { useEffect, useRef, useState } from "react";
 import { errorText } from "../planner";
+import { hostErrorText } from "../shell/hostErrors";
 import { defaultAgent, parseLinkCode, type GatewayConfig } from "./gateway";
 import { announce } from "../ui/announce";
 import { saveGatewayConfig, testConnection, useAssistant } from "./store";
@@ -65,7 +66,7 @@ export function GatewaySetupForm({ config, onDone, onSaving }: GatewaySetupFormP
       const text = await testConnection({ url, token, agent });
       if (mounted.current) setMessage({ ok: true, text });
     } catch (failure) {
-      if (mounted.current) setMessage({ ok: false, text: errorText(failure) });
+      if (mounted.current) setMessage({ ok: false, text: hostErrorText(errorText(failure)) });
     } finally {
       if (mounted.current) setTesting(false);
     }
@@ -78,7 +79,7 @@ export function GatewaySetupForm({ config, onDone, onSaving }: GatewaySetupFormP
       if (mounted.current) onDone();
     } catch (failure) {
       // Saved for this session, but not kept: say so instead of leaving quietly.
-      if (mounted.current) setMessage({ ok: false, text: errorText(failure) });
+      if (mounted.current) setMessage({ ok: false, text: hostErrorText(errorText(failure)) });
     }
   };
 

@@ -196,6 +196,11 @@ describe("gatewayErrorText", () => {
       "连不上 OpenClaw：Failed to fetch（检查网关地址和网络 / Tailscale）",
     ],
     ["a bare value", "weird", "连不上 OpenClaw：weird（检查网关地址和网络 / Tailscale）"],
+    [
+      "the host's address check",
+      new Error("not a valid address"),
+      "连不上 OpenClaw：地址格式不对（检查网关地址和网络 / Tailscale）",
+    ],
   ])("%s", (_name, failure, expected) => {
     expect(gatewayErrorText(failure)).toBe(expected);
   });

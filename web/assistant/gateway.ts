@@ -2,6 +2,7 @@
 // stream of a chat reply, and the Chinese texts every failure ends up as.
 import { errorText } from "../planner";
 import { hostFetch } from "../shell/hostFetch";
+import { hostErrorText } from "../shell/hostErrors";
 
 /** The connection settings of the gateway. `token` is a secret: never stored in clear or shown. */
 export interface GatewayConfig {
@@ -125,7 +126,7 @@ export function gatewayErrorText(failure: unknown): string {
   if (/certificate|tls|ssl/i.test(message)) {
     return `安全连接失败：检查网关地址（Tailscale 的 ${tailscaleAddressPattern}）`;
   }
-  return `连不上 OpenClaw：${message}（检查网关地址和网络 / Tailscale）`;
+  return `连不上 OpenClaw：${hostErrorText(message)}（检查网关地址和网络 / Tailscale）`;
 }
 
 /**

@@ -2,6 +2,7 @@
 // in a plain browser through the page's fetch, with only headers GitHub's CORS answer allows.
 import { errorText, formatClock } from "../planner";
 import { hostFetch } from "../shell/hostFetch";
+import { hostErrorText } from "../shell/hostErrors";
 import { inShell } from "../ui/platform";
 
 export const syncFileName = "tavrel-sync.json";
@@ -140,14 +141,14 @@ export async function githubRequest<T = unknown>(
       cache: "no-store",
     });
   } catch (error) {
-    throw new SyncError(`网络问题：${errorText(error)}`);
+    throw new SyncError(`网络问题：${hostErrorText(errorText(error))}`);
   }
   dateListener?.(response.headers.get("date"), sentAt, Date.now());
   judgeStatus(response);
   try {
     text = await response.text();
   } catch (error) {
-    throw new SyncError(`网络问题：${errorText(error)}`);
+    throw new SyncError(`网络问题：${hostErrorText(errorText(error))}`);
   }
   return JSON.parse(text) as T;
 }

@@ -146,6 +146,30 @@ void GtkPlatform::on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gp
             view, (std::string(bridge::page_origin) + "/" + self->app_.main_window().url).c_str());
 }
 
+// A desktop window has no use for the browser's own menu (back, forward, reload...).
+// Only a text field keeps a menu: its edit items, worded in Chinese whatever the
+// locale; anywhere else a right-click opens nothing.
+gboolean GtkPlatform::on_context_menu(WebKitWebView*, WebKitContextMenu* menu, GdkEvent*,
+                                      WebKitHitTestResult* hit, gpointer) {
+    struct EditItem {
+        WebKitContextMenuAction action;
+        const char* label;
+    };
+    static constexpr EditItem edit_items[] = {
+        {WEBKIT_CONTEXT_MENU_ACTION_CUT, "剪切"},
+        {WEBKIT_CONTEXT_MENU_ACTION_COPY, "复制"},
+        {WEBKIT_CONTEXT_MENU_ACTION_PASTE, "粘贴"},
+        {WEBKIT_CONTEXT_MENU_ACTION_SELECT_ALL, "全选"},
+    };
+    webkit_context_menu_remove_all(menu);
+    if (!webkit_hit_test_result_context_is_editable(hit))
+        return TRUE;
+    for (const auto& item : edit_items)
+        webkit_context_menu_append(menu, webkit_context_menu_item_new_from_stock_action_with_label(
+                                             item.action, item.label));
+    return FALSE;
+}
+
 gboolean GtkPlatform::on_view_close(WebKitWebView*, gpointer data) {
     auto* self = static_cast<GtkPlatform*>(data);
     if (self->may_close())

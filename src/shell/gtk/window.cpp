@@ -78,6 +78,7 @@ void GtkPlatform::create_window() {
     g_signal_connect(view_, "button-press-event", G_CALLBACK(&GtkPlatform::on_button), this);
     g_signal_connect(view_, "button-release-event", G_CALLBACK(&GtkPlatform::on_button), this);
     g_signal_connect(view_, "load-changed", G_CALLBACK(&GtkPlatform::on_load_changed), this);
+    g_signal_connect(view_, "context-menu", G_CALLBACK(&GtkPlatform::on_context_menu), this);
     g_signal_connect(view_, "close", G_CALLBACK(&GtkPlatform::on_view_close), this);
     g_signal_connect(view_, "web-process-terminated",
                      G_CALLBACK(&GtkPlatform::on_web_process_terminated), this);

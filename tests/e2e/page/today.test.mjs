@@ -109,8 +109,9 @@ describe("today page", () => {
       const card = await page.locator(".dial-card").boundingBox();
       assert.ok(card.y >= left.y + left.height, "the dial card wraps below");
       const padding = await page.locator(".today").evaluate((el) => getComputedStyle(el).padding);
-      // The bottom clears the assistant button: its height plus its margin.
-      assert.equal(padding, "26px 28px 74px");
+      // The bottom clears the assistant button: its height plus its margin; the sides keep
+      // its column free: its width and both margins.
+      assert.equal(padding, "26px 96px 74px");
       await view.screenshot("today-narrow-dark");
       await page.locator(".content").evaluate((el) => el.scrollTo(0, el.scrollHeight));
       await view.screenshot("today-narrow-dark-end");

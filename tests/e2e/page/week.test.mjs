@@ -53,9 +53,9 @@ describe("week page", () => {
         );
         assert.equal(await page.locator(".wk-scroll").evaluate((el) => el.scrollTop), 38);
 
-        // Over items fade; the short one shows its title only.
+        // Over items fade; the short one shows its title only, on one line.
         const past = await blocks.filter({ hasText: "AI 概念卡片" }).getAttribute("class");
-        assert.equal(past, "wk-block kind-focus is-done is-past");
+        assert.equal(past, "wk-block kind-focus is-short is-compact is-done is-past");
         assert.equal(
           await blocks.filter({ hasText: "单词复盘" }).locator(".wk-block-time").count(),
           0,

@@ -75,17 +75,19 @@ describe("WeekCalendar", () => {
     };
     const { container } = show(data, at("10:15"));
     const [lesson, b, short] = blocks(container).filter((el) => el.closest(".wk-col.is-today"));
-    expect(lesson.className).toBe("wk-block kind-lesson is-past");
+    // Two blocks share 09:30–10:00: each shows one title line.
+    expect(lesson.className).toBe("wk-block kind-lesson is-compact is-past");
     expect(lesson.title).toBe("高等数学 上课\n09:00–10:00\nA101");
     expect(lesson.style.getPropertyValue("--c")).toBe("#FF9F0A");
     expect([lesson.style.left, lesson.style.width]).toEqual(["calc(0% + 2px)", "calc(50% - 4px)"]);
     expect(text(lesson)).toBe("高等数学上课 · 09:00–10:00");
 
-    expect(b.className).toBe("wk-block kind-focus is-done");
+    expect(b.className).toBe("wk-block kind-focus is-compact is-done");
     expect(b.style.left).toBe("calc(50% + 2px)");
     expect(text(b)).toBe("b09:30–10:30");
 
-    expect(short.className).toBe("wk-block kind-life");
+    // Too low for its time line: the title alone, on one line.
+    expect(short.className).toBe("wk-block kind-life is-short is-compact");
     expect(short.style.getPropertyValue("--c")).toBe("#AEAEB2");
     expect(short.querySelector(".wk-block-time")).toBeNull();
     expect(blocks(container)).toHaveLength(4);

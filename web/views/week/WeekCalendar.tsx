@@ -27,6 +27,7 @@ import {
   layoutLanes,
   nowLineTop,
   timeLineMinHeight,
+  twoLineTitleMinHeight,
   weekFigures,
   weekSpan,
   type LaidOutBlock,
@@ -52,9 +53,15 @@ function Block({
   const { item } = block;
   const geometry = blockGeometry(block);
   const lesson = isLessonId(item.id);
+  const showsTime = geometry.height > timeLineMinHeight;
   const classes = [
     "wk-block",
     `kind-${item.kind}`,
+    // Only the title: thinner padding, so that its one line fits the block.
+    showsTime ? null : "is-short",
+    // A block in a shared slot, or one too low for two title lines above its time,
+    // shows one title line that ends in an ellipsis.
+    block.lanes > 1 || geometry.height < twoLineTitleMinHeight ? "is-compact" : null,
     item.done ? "is-done" : null,
     itemEnd(item) < now ? "is-past" : null,
   ]
@@ -78,7 +85,7 @@ function Block({
       onClick={() => onOpen(item)}
     >
       <span className="wk-block-title">{blockTitle(data, item)}</span>
-      {geometry.height > timeLineMinHeight ? (
+      {showsTime ? (
         <span className="wk-block-time">
           {lesson ? "上课 · " : ""}
           {timeRange(item)}

@@ -24,6 +24,8 @@ export const gridHeight = (endHour - firstHour) * hourHeight;
 export const initialScrollTop = (8 - firstHour) * hourHeight - 8;
 /** A block this high or lower shows only its title. */
 export const timeLineMinHeight = 34;
+/** A block at least this high has room for two title lines above its time line. */
+export const twoLineTitleMinHeight = 54;
 
 export interface WeekSpan {
   start: number;
