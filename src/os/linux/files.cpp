@@ -189,7 +189,7 @@ Result<std::string> read_whole_file(const fs::path& path) {
     Fd file(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
     if (file.get() < 0)
         return last_error();
-    struct stat st {};
+    struct stat st{};
     if (::fstat(file.get(), &st) != 0)
         return last_error();
     if (S_ISDIR(st.st_mode))
