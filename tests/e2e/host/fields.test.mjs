@@ -111,7 +111,7 @@ async function openNew(host, kind) {
     },
     { what: "the editor sheet" },
   );
-  await new HostPlanner(host).click(".sheet [role=tab]", kind);
+  await new HostPlanner(host).click(".sheet [role=radio]", kind);
 }
 
 const pad2 = (n) => String(n).padStart(2, "0");
