@@ -21,6 +21,38 @@ Array.prototype.forEach.call(document.querySelectorAll(".check"), function (butt
 });
 $("go").addEventListener("click", startCountdown);
 
+// Embedded, the engine may not match :focus-visible inside the frame although
+// one of its controls holds the focus, so the ring follows the focus itself:
+// on a control reached by the keyboard (Tab from the planner counts), not on
+// one pressed with the pointer.
+let keyed = true;
+window.addEventListener(
+  "keydown",
+  function () {
+    keyed = true;
+  },
+  true,
+);
+window.addEventListener(
+  "pointerdown",
+  function () {
+    keyed = false;
+  },
+  true,
+);
+// While a control holds the keyboard focus the whole page is ringed too, so
+// the frame shows that it has the focus.
+document.addEventListener("focusin", function (event) {
+  if (!(event.target instanceof HTMLButtonElement)) return;
+  event.target.classList.toggle("is-keyed", keyed);
+  document.documentElement.classList.toggle("is-keyed", keyed);
+});
+document.addEventListener("focusout", function (event) {
+  if (!(event.target instanceof HTMLButtonElement)) return;
+  event.target.classList.remove("is-keyed");
+  document.documentElement.classList.remove("is-keyed");
+});
+
 // ---- Messages from the planner ---------------------------------------------
 
 window.addEventListener("message", function (event) {
@@ -62,8 +94,11 @@ window.addEventListener("keydown", function (event) {
     run.stage === "pre" &&
     !(event.target instanceof HTMLButtonElement)
   ) {
+    // Enter on the page starts only a checked list; otherwise it leads to the first open check.
     event.preventDefault();
-    startCountdown();
+    const open = document.querySelector('.check[aria-pressed="false"]');
+    if (open) open.focus();
+    else startCountdown();
   }
 });
 

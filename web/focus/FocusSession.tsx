@@ -126,7 +126,12 @@ export function FocusSession({ itemId, onClose }: FocusSessionProps) {
   // dialog, the seat's intent question) takes it first. When a stage's
   // control goes away, the overlay itself holds the focus, where Enter and
   // Space act for the whole overlay.
-  useLayer(root, { onEscape: requestAbandon, keep: "layer", initialFocus: () => root.current });
+  useLayer(root, {
+    modal: true,
+    onEscape: requestAbandon,
+    keep: "layer",
+    initialFocus: () => root.current,
+  });
 
   useEffect(() => {
     const onKey = (event: KeyboardEvent) => {
