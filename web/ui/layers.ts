@@ -39,7 +39,7 @@ const guardAttribute = "data-frame-guard";
 
 export function tabbablesIn(root: ParentNode): HTMLElement[] {
   return [...root.querySelectorAll(focusableSelector)].filter(
-    (el) => isTabbable(el) && !el.hasAttribute(guardAttribute),
+    (el): el is HTMLElement => isTabbable(el) && !el.hasAttribute(guardAttribute),
   );
 }
 
