@@ -5,7 +5,7 @@
 import { after, before, describe, test } from "node:test";
 import assert from "node:assert/strict";
 import { startHarness } from "../lib/page-harness.mjs";
-import { emptyPlannerDocument, openToday } from "../lib/planner.mjs";
+import { emptyPlannerDocument, openToday, spoken } from "../lib/planner.mjs";
 import { PlannerPage } from "../lib/page-models.mjs";
 
 // A Wednesday at 10:50 in Berlin.
@@ -80,9 +80,6 @@ async function walk(page, selector) {
     }
   }
 }
-
-/** What the page's live region says now. */
-const spoken = (page) => page.locator('.sr-only[role="status"]').textContent();
 
 /** Puts the focus on `locator` and presses `key` there. */
 async function pressOn(locator, key) {
