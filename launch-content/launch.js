@@ -17,6 +17,7 @@ Array.prototype.forEach.call(document.querySelectorAll(".check"), function (butt
       "aria-pressed",
       button.getAttribute("aria-pressed") === "true" ? "false" : "true",
     );
+    if (!document.querySelector('.check[aria-pressed="false"]')) $("checks-hint").textContent = "";
   });
 });
 $("go").addEventListener("click", startCountdown);
@@ -94,11 +95,9 @@ window.addEventListener("keydown", function (event) {
     run.stage === "pre" &&
     !(event.target instanceof HTMLButtonElement)
   ) {
-    // Enter on the page starts only a checked list; otherwise it leads to the first open check.
+    // Enter on the page itself acts as 开始倒计时, which waits for every check.
     event.preventDefault();
-    const open = document.querySelector('.check[aria-pressed="false"]');
-    if (open) open.focus();
-    else startCountdown();
+    startCountdown();
   }
 });
 
