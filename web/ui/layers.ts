@@ -237,7 +237,7 @@ let inertMarked: HTMLElement[] = [];
  * Run again whenever the stack changes.
  */
 function markInert(): void {
-  for (const el of inertMarked) el.inert = false;
+  for (const el of inertMarked) el.removeAttribute("inert");
   inertMarked = [];
   let at = -1;
   for (let i = stack.length - 1; i >= 0; i--) {
@@ -262,9 +262,10 @@ function markInert(): void {
     const parent = node.parentElement;
     if (!parent) continue;
     for (const sibling of parent.children) {
-      if (onPath.has(sibling) || !(sibling instanceof HTMLElement) || sibling.inert) continue;
+      if (onPath.has(sibling) || !(sibling instanceof HTMLElement) || sibling.hasAttribute("inert"))
+        continue;
       if (sibling.tagName === "SCRIPT" || sibling.tagName === "STYLE") continue;
-      sibling.inert = true;
+      sibling.setAttribute("inert", "");
       inertMarked.push(sibling);
     }
   }

@@ -134,30 +134,28 @@ describe("the focus overlay from the keyboard", () => {
 
     // From the overlay, Tab enters the launch page at its first check; Space ticks it there.
     // Through its three checks and 开始倒计时 Tab leaves for 关闭 and comes back in.
+    /** @type {[string, string][]} each key ("S-" for Shift held) and where the focus is after it */
     const steps = [
-      ["Tab", {}, "frame"],
-      ["Space", {}, "frame"],
-      ["Tab", {}, "frame"],
-      ["Tab", {}, "frame"],
-      ["Tab", {}, "frame"],
-      ["Tab", {}, "关闭"],
-      ["Tab", {}, "frame"],
+      ["Tab", "frame"],
+      ["Space", "frame"],
+      ["Tab", "frame"],
+      ["Tab", "frame"],
+      ["Tab", "frame"],
+      ["Tab", "关闭"],
+      ["Tab", "frame"],
       // Shift+Tab out of the first check goes to 关闭, and from there back in at the end.
-      ["Tab", { shift: true }, "关闭"],
-      ["Tab", { shift: true }, "frame"],
-      ["Tab", { shift: true }, "frame"],
-      ["Tab", { shift: true }, "frame"],
-      ["Tab", { shift: true }, "frame"],
-      ["Tab", { shift: true }, "关闭"],
-      ["Tab", { shift: true }, "frame"],
+      ["S-Tab", "关闭"],
+      ["S-Tab", "frame"],
+      ["S-Tab", "frame"],
+      ["S-Tab", "frame"],
+      ["S-Tab", "frame"],
+      ["S-Tab", "关闭"],
+      ["S-Tab", "frame"],
     ];
-    for (const [index, [key, options, where]] of steps.entries()) {
-      await press(key, options);
-      assert.equal(
-        await focusAfterKey(),
-        where,
-        `key ${index + 1}: ${options.shift ? "Shift+" : ""}${key}`,
-      );
+    for (const [index, [key, where]] of steps.entries()) {
+      const shift = key.startsWith("S-");
+      await press(shift ? key.slice(2) : key, { shift });
+      assert.equal(await focusAfterKey(), where, `key ${index + 1}: ${key}`);
     }
     // Reading the launch page from the driver moves the focus out of it (the driver's own
     // doing), so it is read only between the key runs; Tab then enters it again.
