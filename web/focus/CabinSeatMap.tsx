@@ -15,7 +15,7 @@ export type CabinSeatMapProps = {
 
 const rows = Array.from({ length: seatRowCount }, (_, i) => seatRowLabel(i + 1));
 
-/** The seat an arrow key leads to from `id`, or null at the cabin's edge. */
+/** The seat a key leads to from `id` (itself at the cabin's edge), or null for a key that does not move. */
 function seatFrom(id: string, key: string): string | null {
   const row = rows.findIndex((r) => id.startsWith(r));
   const col = (seatLetters as readonly string[]).indexOf(id.slice(-1));
