@@ -43,15 +43,24 @@ window.addEventListener(
 );
 // While a control holds the keyboard focus the whole page is ringed too, so
 // the frame shows that it has the focus.
+// In flight the page shows no control: its status strip takes the focus then.
+const ringed = function (el) {
+  return el instanceof HTMLButtonElement || (el instanceof HTMLElement && el.id === "flight");
+};
 document.addEventListener("focusin", function (event) {
-  if (!(event.target instanceof HTMLButtonElement)) return;
+  if (!ringed(event.target)) return;
   event.target.classList.toggle("is-keyed", keyed);
   document.documentElement.classList.toggle("is-keyed", keyed);
 });
 document.addEventListener("focusout", function (event) {
-  if (!(event.target instanceof HTMLButtonElement)) return;
+  if (!ringed(event.target)) return;
   event.target.classList.remove("is-keyed");
   document.documentElement.classList.remove("is-keyed");
+});
+// Coming back from the planner counts as the keyboard unless a press inside
+// brings the focus (its pointerdown comes first).
+window.addEventListener("blur", function () {
+  keyed = true;
 });
 
 // ---- Messages from the planner ---------------------------------------------

@@ -200,6 +200,21 @@ describe("the focus overlay from the keyboard", () => {
       timeoutMs: 15_000,
       what: "lift-off",
     });
+    // In flight the launch page shows no control: Tab stops on its status strip (ringed) and
+    // goes round the overlay's 关闭, 暂停 and 提前返航.
+    const round = [];
+    for (let i = 0; i < 5; i++) {
+      await press("Tab");
+      round.push(await focusAfterKey());
+    }
+    assert.deepEqual(round, ["frame", "关闭", "暂停空格", "提前返航", "frame"]);
+    assert.deepEqual(
+      await inLaunchPage(() => [
+        document.activeElement?.id,
+        document.documentElement.classList.contains("is-keyed"),
+      ]),
+      ["flight", true],
+    );
 
     // No key reached the page behind: the errand is still open.
     await press("Escape");
