@@ -17,9 +17,51 @@ Array.prototype.forEach.call(document.querySelectorAll(".check"), function (butt
       "aria-pressed",
       button.getAttribute("aria-pressed") === "true" ? "false" : "true",
     );
+    if (!document.querySelector('.check[aria-pressed="false"]')) $("checks-hint").textContent = "";
   });
 });
 $("go").addEventListener("click", startCountdown);
+
+// Embedded, the engine may not match :focus-visible inside the frame although
+// one of its controls holds the focus, so the ring follows the focus itself:
+// on a control reached by the keyboard (Tab from the planner counts), not on
+// one pressed with the pointer.
+let keyed = true;
+window.addEventListener(
+  "keydown",
+  function () {
+    keyed = true;
+  },
+  true,
+);
+window.addEventListener(
+  "pointerdown",
+  function () {
+    keyed = false;
+  },
+  true,
+);
+// While a control holds the keyboard focus the whole page is ringed too, so
+// the frame shows that it has the focus.
+// In flight the page shows no control: its status strip takes the focus then.
+const ringed = function (el) {
+  return el instanceof HTMLButtonElement || (el instanceof HTMLElement && el.id === "flight");
+};
+document.addEventListener("focusin", function (event) {
+  if (!ringed(event.target)) return;
+  event.target.classList.toggle("is-keyed", keyed);
+  document.documentElement.classList.toggle("is-keyed", keyed);
+});
+document.addEventListener("focusout", function (event) {
+  if (!ringed(event.target)) return;
+  event.target.classList.remove("is-keyed");
+  document.documentElement.classList.remove("is-keyed");
+});
+// Coming back from the planner counts as the keyboard unless a press inside
+// brings the focus (its pointerdown comes first).
+window.addEventListener("blur", function () {
+  keyed = true;
+});
 
 // ---- Messages from the planner ---------------------------------------------
 
@@ -62,6 +104,7 @@ window.addEventListener("keydown", function (event) {
     run.stage === "pre" &&
     !(event.target instanceof HTMLButtonElement)
   ) {
+    // Enter on the page itself acts as 开始倒计时, which waits for every check.
     event.preventDefault();
     startCountdown();
   }

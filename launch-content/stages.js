@@ -69,8 +69,18 @@ export function show(name) {
 // ---- Countdown and lift-off ---------------------------------------------------
 
 let countTimer = 0;
+/**
+ * Starts the countdown once every check is ticked; until then it leads to the
+ * first open check and says why, whether the button or Enter asked.
+ */
 export function startCountdown() {
   if (run.stage !== "pre") return;
+  const open = document.querySelector('.check[aria-pressed="false"]');
+  if (open) {
+    $("checks-hint").textContent = "先完成上面的检查";
+    open.focus();
+    return;
+  }
   show("count");
   run.countFrom = Date.now();
   tickCountdown();

@@ -63,11 +63,13 @@ interface OpenPanelProps {
 function OpenPanel({ settings, setSettings, takeFocus }: OpenPanelProps) {
   const { config, link, sending } = useAssistant();
   const panel = useRef<HTMLElement>(null);
-  // Tab stays in the panel while it is open; Escape inside it closes it, and
-  // the focus then goes back to the floating button.
+  // A panel beside the page, not a modal dialog: the page stays usable and Tab
+  // moves freely between the two. Escape inside it closes it, and the focus
+  // then goes back to the floating button.
   useLayer(panel, {
     onEscape: () => setAssistantOpen(false),
     escapeInsideOnly: true,
+    trap: false,
     takeFocus,
     returnFocus: () => document.querySelector<HTMLElement>(".assist-fab"),
   });
@@ -75,7 +77,8 @@ function OpenPanel({ settings, setSettings, takeFocus }: OpenPanelProps) {
   const showForm = !config || settings;
   return (
     <section className="assist" role="dialog" aria-label="助手" tabIndex={-1} ref={panel}>
-      <header className="assist-head">
+      {/* Not a header element: the page's toolbar is its one banner. */}
+      <div className="assist-head">
         <b>助手</b>
         <span className={link.s === "failed" ? "assist-sub is-down" : "assist-sub"}>
           {linkLine(link)}
@@ -113,7 +116,7 @@ function OpenPanel({ settings, setSettings, takeFocus }: OpenPanelProps) {
         >
           {icons.close(13)}
         </button>
-      </header>
+      </div>
       {showForm ? (
         <GatewaySetupForm
           config={config}

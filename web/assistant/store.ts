@@ -3,6 +3,7 @@
 import { createStore, keyStorage, storageKeys, useStore } from "../planner";
 import { deleteSecret, getSecret, secretNames, setSecret } from "../shell/secrets";
 import { isSyncConnected, syncNow } from "../sync/engine";
+import { announce } from "../ui/announce";
 import {
   chatRequestBody,
   cutNotes,
@@ -49,6 +50,9 @@ export const replyLimit = 100_000;
 export const tooLongText = "（回复太长，超过 100000 字的部分没有接收）";
 /** While a reply streams it is stored at most this often, and once more when it ends. */
 export const streamStoreMs = 1_000;
+/** What a screen reader hears when a reply has come in; a failure adds its text. */
+export const replyDoneText = "OpenClaw 已回复";
+export const replyFailedText = "OpenClaw 回复失败：";
 /** Pieces that arrive closer together than this reach the views together. */
 const streamShowMs = 16;
 
@@ -351,6 +355,8 @@ export async function sendMessage(text: string): Promise<void> {
   let received = "";
   let tooLong = false;
   let showTimer: ReturnType<typeof setTimeout> | null = null;
+  // Said once the reply has ended; a stopped reply says nothing.
+  let outcome = "";
   const stopShowing = () => {
     if (showTimer !== null) clearTimeout(showTimer);
     showTimer = null;
@@ -390,6 +396,7 @@ export async function sendMessage(text: string): Promise<void> {
     let text = tooLong ? `${received}\n${tooLongText}` : received;
     if (cut && !tooLong) text = text === "" ? cutNotes[cut] : `${text}\n${cutNotes[cut]}`;
     updateReply(replyIndex, { role: "assistant", text: text || noReplyText, at: now });
+    outcome = replyDoneText;
     if (generation === settingsGeneration) {
       lastGoodCheck = Date.now();
       setAssistant({ link: { s: "ok" } });
@@ -398,12 +405,14 @@ export async function sendMessage(text: string): Promise<void> {
     stopShowing();
     if (tooLong) {
       updateReply(replyIndex, { role: "assistant", text: `${received}\n${tooLongText}`, at: now });
+      outcome = replyDoneText;
     } else if (abort.signal.aborted) {
       const stopped = received === "" ? stoppedText : `${received}\n${stoppedText}`;
       updateReply(replyIndex, { role: "assistant", text: stopped, at: now });
     } else {
       const why = gatewayErrorText(failure);
       updateReply(replyIndex, { role: "assistant", text: why, at: now, error: true });
+      outcome = replyFailedText + why;
       if (
         !(failure instanceof GatewayError) &&
         assistant.get().link.s !== "failed" &&
@@ -415,6 +424,7 @@ export async function sendMessage(text: string): Promise<void> {
   } finally {
     replyAbort = null;
     setAssistant({ sending: false });
+    announce(outcome);
     if (isSyncConnected()) void syncNow().catch(() => undefined);
   }
 }

@@ -1,5 +1,6 @@
 import { act, fireEvent, render, screen } from "@testing-library/react";
 import { afterEach, beforeAll, beforeEach, describe, expect, it, vi } from "vitest";
+import { LiveRegion } from "../ui/announce";
 import { BoardingFlow } from "./BoardingFlow";
 import { BoardingPass } from "./BoardingPass";
 import { destinationByCode } from "./geo";
@@ -160,6 +161,53 @@ describe("steps", () => {
     fireEvent.click(screen.getByRole("button", { name: "返回" }));
     expect(onBack).toHaveBeenCalledTimes(1);
     expect(onBoard).not.toHaveBeenCalled();
+  });
+
+  it("works from the keyboard alone: one Tab stop for the seats, a control for every step, the tear too", () => {
+    flow(25);
+    render(<LiveRegion />);
+    const spoken = () => document.querySelector('[role="status"]')!.textContent;
+    enter();
+    const seats = [...document.querySelectorAll<HTMLButtonElement>(".seat")];
+    expect(seats.filter((b) => b.tabIndex === 0).map((b) => b.getAttribute("aria-label"))).toEqual([
+      "座位 01A",
+    ]);
+    seats[0].focus();
+    for (const [key, seat] of [
+      ["ArrowRight", "01C"],
+      ["ArrowDown", "02C"],
+      ["End", "02F"],
+      ["ArrowRight", "02F"],
+      ["ArrowUp", "01F"],
+      ["ArrowUp", "01F"],
+      ["Home", "01A"],
+      ["ArrowDown", "02A"],
+    ]) {
+      fireEvent.keyDown(document.activeElement!, { key });
+      expect(document.activeElement!.getAttribute("aria-label"), key).toBe(`座位 ${seat}`);
+    }
+    expect(seats.filter((b) => b.tabIndex === 0)).toEqual([document.activeElement]);
+
+    // The seat's own Enter asks; the answer leaves the focus on the confirm button.
+    fireEvent.click(document.activeElement!);
+    fireEvent.click(screen.getByRole("button", { name: /复习/ }));
+    const confirm = screen.getByRole("button", { name: "确认 02A · 复习" });
+    expect(document.activeElement).toBe(confirm);
+    fireEvent.click(confirm);
+    act(() => void vi.advanceTimersByTime(2600));
+    expect(document.activeElement).toBe(screen.getByRole("button", { name: "值机" }));
+    expect(spoken()).toBe("登机牌已打印");
+    fireEvent.click(document.activeElement!);
+
+    // Checked in: the hint names the control that tears.
+    const tear = screen.getByRole("button", { name: "撕下存根" });
+    expect(document.activeElement).toBe(tear);
+    expect(document.querySelector(".tear-hint")!.textContent).toContain("「撕下存根」");
+    fireEvent.click(tear);
+    expect(step()).toBe("torn");
+    expect(document.querySelector(".pass2.is-torn")).toBeTruthy();
+    expect(spoken()).toBe("存根已撕下");
+    expect(document.activeElement).toBe(screen.getByRole("button", { name: "开始登机" }));
   });
 
   it("boards with the chosen flight", () => {

@@ -1,4 +1,4 @@
-import { Fragment, useRef, type MouseEvent } from "react";
+import { Fragment, useRef, useState, type KeyboardEvent, type MouseEvent } from "react";
 import { useLayer } from "../ui/layers";
 import { seatRowLabel } from "./flight";
 import { flightIntents, intentLabel, seatLetters, seatRowCount } from "./geo";
@@ -14,6 +14,27 @@ export type CabinSeatMapProps = {
 };
 
 const rows = Array.from({ length: seatRowCount }, (_, i) => seatRowLabel(i + 1));
+
+/** The seat a key leads to from `id` (itself at the cabin's edge), or null for a key that does not move. */
+function seatFrom(id: string, key: string): string | null {
+  const row = rows.findIndex((r) => id.startsWith(r));
+  const col = (seatLetters as readonly string[]).indexOf(id.slice(-1));
+  if (row < 0 || col < 0) return null;
+  const last = seatLetters.length - 1;
+  const moves: Record<string, [number, number]> = {
+    ArrowLeft: [row, col - 1],
+    ArrowRight: [row, col + 1],
+    ArrowUp: [row - 1, col],
+    ArrowDown: [row + 1, col],
+    Home: [row, 0],
+    End: [row, last],
+  };
+  const to = moves[key];
+  if (!to) return null;
+  const [r, c] = to;
+  if (r < 0 || r >= rows.length || c < 0 || c > last) return id;
+  return rows[r] + seatLetters[c];
+}
 
 function IntentPop({
   seat,
@@ -82,6 +103,18 @@ export function CabinSeatMap({
     if (event.target === event.currentTarget) onCancelAsk();
   };
 
+  // The seats are one Tab stop: the last seat focused (at first the chosen
+  // one, else 01A), with the arrow keys, Home and End moving among them.
+  const [current, setCurrent] = useState(() => seat ?? rows[0] + seatLetters[0]);
+  const body = useRef<HTMLDivElement>(null);
+  const onSeatKey = (event: KeyboardEvent<HTMLButtonElement>, id: string) => {
+    const next = seatFrom(id, event.key);
+    if (next === null) return;
+    event.preventDefault();
+    setCurrent(next);
+    body.current?.querySelector<HTMLElement>(`[data-seat="${next}"]`)?.focus();
+  };
+
   const seatButton = (row: string, letter: string) => {
     const id = row + letter;
     const mine = id === seat;
@@ -92,6 +125,11 @@ export function CabinSeatMap({
         type="button"
         className={cls.filter(Boolean).join(" ")}
         aria-label={`座位 ${id}`}
+        aria-pressed={mine}
+        tabIndex={id === current ? 0 : -1}
+        data-seat={id}
+        onFocus={() => setCurrent(id)}
+        onKeyDown={(event) => onSeatKey(event, id)}
         onClick={() => onSeat(id)}
       >
         {mine && intent ? <span className="seat-glyph">{intentLabel(intent)[0]}</span> : null}
@@ -109,7 +147,7 @@ export function CabinSeatMap({
             d="M96 64 Q150 40 146 40 L146 70 Q120 70 104 80 Z M204 64 Q150 40 154 40 L154 70 Q180 70 196 80 Z"
           />
         </svg>
-        <div className="cabin-body">
+        <div className="cabin-body" role="group" aria-label="座位" ref={body}>
           <div className="cabin-head" aria-hidden="true">
             <span>A</span>
             <span>C</span>

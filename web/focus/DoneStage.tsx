@@ -1,3 +1,4 @@
+import { useEffect, useRef } from "react";
 import { FocusKeepsake } from "./FocusScene";
 import type { LaunchReport } from "./launch";
 import type { FocusModeId, KeepsakeProps } from "./shared";
@@ -14,10 +15,13 @@ export function DoneStage({
   summary: LaunchReport | null;
   onClose: () => void;
 }) {
+  // The run's controls have gone: the way back takes the focus.
+  const back = useRef<HTMLButtonElement>(null);
+  useEffect(() => back.current?.focus(), []);
   return (
     <div className="focus-done">
       <FocusKeepsake mode={mode} props={props} summary={summary} />
-      <button type="button" className="focus-btn is-primary" onClick={onClose}>
+      <button type="button" className="focus-btn is-primary" ref={back} onClick={onClose}>
         收下，回到今天
       </button>
     </div>

@@ -1,5 +1,6 @@
 import { useCallback, useEffect, useRef, useState } from "react";
 import { itemKindLabels, plannerActions, subjectOf, useData, type Item } from "../planner";
+import { announce } from "../ui/announce";
 import { isButtonFocused, useLayer } from "../ui/layers";
 import { BoardingFlow } from "./BoardingFlow";
 import { DoneStage } from "./DoneStage";
@@ -100,6 +101,7 @@ export function FocusSession({ itemId, onClose }: FocusSessionProps) {
     const s = live.current;
     if (s.stage !== "run" || finishing.current) return;
     toggleClock(s.pausedAt, Date.now());
+    announce(s.pausedAt === null ? "已暂停" : "继续专注");
   }, [toggleClock]);
 
   const { setFinishRequest } = launch;
@@ -111,8 +113,10 @@ export function FocusSession({ itemId, onClose }: FocusSessionProps) {
     // An early finish counts at least a minute, never more than the planned length.
     const credited = Math.min(s.total, Math.max(60, spent));
     const endedAt = s.startedAt + credited * 1000;
-    setResult({ minutes: Math.round(credited / 60), endedAt });
+    const minutes = Math.round(credited / 60);
+    setResult({ minutes, endedAt });
     setStage("done");
+    announce(`专注完成，记入 ${minutes} 分钟`);
     if (s.mode === "launch") setFinishRequest({ early: s.total - spent > 1 });
     // Time ran out while the abandon question was open: the run counts, the question goes.
     withdrawQuestion();
@@ -126,7 +130,12 @@ export function FocusSession({ itemId, onClose }: FocusSessionProps) {
   // dialog, the seat's intent question) takes it first. When a stage's
   // control goes away, the overlay itself holds the focus, where Enter and
   // Space act for the whole overlay.
-  useLayer(root, { onEscape: requestAbandon, keep: "layer", initialFocus: () => root.current });
+  useLayer(root, {
+    modal: true,
+    onEscape: requestAbandon,
+    keep: "layer",
+    initialFocus: () => root.current,
+  });
 
   useEffect(() => {
     const onKey = (event: KeyboardEvent) => {

@@ -8,6 +8,7 @@ import {
   type LaunchReport,
 } from "./launch";
 import type { FocusClock } from "./shared";
+import { frameGuardProps } from "../ui/layers";
 
 export type LaunchFrameProps = {
   minutes: number;
@@ -122,6 +123,8 @@ export function LaunchFrame(props: LaunchFrameProps) {
 
   return (
     <>
+      {/* Tab enters the page's own controls from here; Shift+Tab out of them comes back here. */}
+      <span className="launch-frame-guard" {...frameGuardProps} />
       <iframe
         ref={frame}
         className="launch-frame"

@@ -1,4 +1,7 @@
+import { useEffect, useRef } from "react";
 import { formatClock } from "../planner";
+import { announce } from "../ui/announce";
+import { isButtonFocused } from "../ui/layers";
 import { BoardingPass, type BoardingPassProps } from "./BoardingPass";
 import type { BoardStep } from "./flight";
 import { distanceKm, formatKm, originAirport } from "./geo";
@@ -14,9 +17,26 @@ export type PrintZoneProps = {
   onBoard: () => void;
 };
 
+/** What a screen reader hears as the pass reaches a step. */
+const stepAnnouncements: Partial<Record<BoardStep, string>> = {
+  ready: "登机牌已打印",
+  torn: "存根已撕下",
+};
+
+/** The name of the control that tears the stub, which the hint names too. */
+export const tearLabel = "撕下存根";
+
 /** Boarding's last steps: the pass prints, is checked in, is torn, and the run boards. */
 export function PrintZone({ step, pass, boardingDate, onStep, onBoard }: PrintZoneProps) {
   const { dest, minutes } = pass;
+  // Each step's one control takes the focus when the step begins, unless the
+  // focus is on another control (返回): the one it replaced has gone.
+  const stepButton = useRef<HTMLButtonElement>(null);
+  useEffect(() => {
+    if (!isButtonFocused()) stepButton.current?.focus();
+    const text = stepAnnouncements[step];
+    if (text) announce(text);
+  }, [step]);
   const now = Date.now();
   const distance = distanceKm(originAirport, dest);
   return (
@@ -37,19 +57,37 @@ export function PrintZone({ step, pass, boardingDate, onStep, onBoard }: PrintZo
           <button
             type="button"
             className="focus-btn is-primary board-go"
+            ref={stepButton}
             onClick={() => onStep("checked")}
           >
             值机
           </button>
         )}
-        {step === "checked" && <p className="tear-hint">沿虚线拖动，撕下登机存根</p>}
+        {step === "checked" && (
+          <>
+            <p className="tear-hint">沿虚线拖动，或按「{tearLabel}」，撕下登机存根</p>
+            <button
+              type="button"
+              className="focus-btn is-primary board-go"
+              ref={stepButton}
+              onClick={() => onStep("torn")}
+            >
+              {tearLabel}
+            </button>
+          </>
+        )}
         {step === "torn" && (
           <>
             <p className="tear-hint">
               {formatKm(distance)} km · 预计 {formatClock(now + minutes * 60_000)} 抵达
               {dest.city}
             </p>
-            <button type="button" className="focus-btn is-primary board-go" onClick={onBoard}>
+            <button
+              type="button"
+              className="focus-btn is-primary board-go"
+              ref={stepButton}
+              onClick={onBoard}
+            >
               开始登机
             </button>
           </>

@@ -15,7 +15,7 @@ export function ConfirmDialog({ request, onClose }: ConfirmDialogProps) {
   const titleId = useId();
   const messageId = useId();
   // The topmost layer: Escape closes only this dialog, and 取消 holds the focus at first.
-  useLayer(dialog, { onEscape: onClose, initialFocus: () => cancel.current });
+  useLayer(dialog, { modal: true, onEscape: onClose, initialFocus: () => cancel.current });
 
   useEffect(() => {
     // Capturing on the window sees every key before the editor sheet or the

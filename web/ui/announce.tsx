@@ -1,5 +1,6 @@
 import { useCallback, useEffect, useRef } from "react";
 import { createStore, useStore } from "../planner";
+import { outsideLayersAttribute } from "./layers";
 
 // What the page's one live region says: results and errors that appear as
 // plain text elsewhere (sync, updates, the assistant's connection test, data
@@ -34,7 +35,13 @@ export function useSettledAnnounce(delay = 800): (text: string) => void {
 export function LiveRegion() {
   const current = useStore(message);
   return (
-    <div className="sr-only" role="status" aria-live="polite" aria-atomic="true">
+    <div
+      className="sr-only"
+      role="status"
+      aria-live="polite"
+      aria-atomic="true"
+      {...{ [outsideLayersAttribute]: "" }}
+    >
       {/* A new node per message, so the same text said twice is read twice. */}
       <span key={current.serial}>{current.text}</span>
     </div>

@@ -1,11 +1,19 @@
 import { act, fireEvent, render, screen } from "@testing-library/react";
 import { useRef, useState } from "react";
 import { afterEach, describe, expect, test, vi } from "vitest";
-import { openLayerCount, useLayer } from "./layers";
+import { openLayerCount, outsideLayersAttribute, useLayer } from "./layers";
 
-function Layer({ name, onEscape }: { name: string; onEscape: () => void }) {
+function Layer({
+  name,
+  onEscape,
+  modal = false,
+}: {
+  name: string;
+  onEscape: () => void;
+  modal?: boolean;
+}) {
   const ref = useRef<HTMLDivElement>(null);
-  useLayer(ref, { onEscape });
+  useLayer(ref, { onEscape, modal });
   return (
     <div role="dialog" aria-label={name} tabIndex={-1} ref={ref}>
       <input aria-label={`${name} field`} />
@@ -15,7 +23,7 @@ function Layer({ name, onEscape }: { name: string; onEscape: () => void }) {
 }
 
 /** Two openers on a page; each opens its layer, the second above the first. */
-function Page({ escapes }: { escapes: string[] }) {
+function Page({ escapes, modal = false }: { escapes: string[]; modal?: boolean }) {
   const [open, setOpen] = useState<string[]>([]);
   const close = (name: string) => () => {
     escapes.push(name);
@@ -30,7 +38,7 @@ function Page({ escapes }: { escapes: string[] }) {
         open plan
       </button>
       {open.map((name) => (
-        <Layer key={name} name={name} onEscape={close(name)} />
+        <Layer key={name} name={name} onEscape={close(name)} modal={modal} />
       ))}
     </>
   );
@@ -79,5 +87,45 @@ describe("useLayer", () => {
     expect(focused()).toBe("terms field");
     fireEvent.keyDown(document.activeElement!, { key: "Tab", shiftKey: true });
     expect(focused()).toBe("terms ok");
+  });
+
+  test("Shift+Tab in the desktop host's web view (key Unidentified, code Tab) wraps too", () => {
+    render(<Page escapes={[]} />);
+    fireEvent.click(screen.getByRole("button", { name: "open terms" }));
+    fireEvent.keyDown(document.activeElement!, {
+      key: "Unidentified",
+      code: "Tab",
+      shiftKey: true,
+    });
+    expect(focused()).toBe("terms ok");
+  });
+
+  test("a modal layer makes the page behind inert, but not the layers above it or the live region", () => {
+    render(
+      <>
+        <Page escapes={[]} modal />
+        <div role="status" {...{ [outsideLayersAttribute]: "" }} />
+      </>,
+    );
+    const inert = () =>
+      [
+        screen.getByRole("button", { name: "open terms", hidden: true }),
+        screen.queryByRole("dialog", { name: "terms", hidden: true }),
+        screen.queryByRole("dialog", { name: "plan", hidden: true }),
+        screen.getByRole("status", { hidden: true }),
+      ].map((el) => (el ? el.closest("[inert]") !== null : null));
+    expect(inert()).toEqual([false, null, null, false]);
+    screen.getByRole("button", { name: "open terms" }).focus();
+    fireEvent.click(screen.getByRole("button", { name: "open terms" }));
+    expect(inert()).toEqual([true, false, null, false]);
+    // A layer above: the one below becomes part of what is behind.
+    act(() => screen.getByRole("button", { name: "open plan", hidden: true }).click());
+    expect(inert()).toEqual([true, true, false, false]);
+    escape();
+    expect(inert()).toEqual([true, false, null, false]);
+    expect(focused()).toBe("terms field");
+    escape();
+    expect(inert()).toEqual([false, null, null, false]);
+    expect(focused()).toBe("open terms");
   });
 });

@@ -34,8 +34,13 @@ export function isTabbable(el: Element): el is HTMLElement {
   return index === null || Number(index) >= 0;
 }
 
+/** A frame guard (see `frameGuardProps`) is never a stop of its own. */
+const guardAttribute = "data-frame-guard";
+
 export function tabbablesIn(root: ParentNode): HTMLElement[] {
-  return [...root.querySelectorAll(focusableSelector)].filter(isTabbable);
+  return [...root.querySelectorAll(focusableSelector)].filter(
+    (el): el is HTMLElement => isTabbable(el) && !el.hasAttribute(guardAttribute),
+  );
 }
 
 /** True while a button (or something acting as one) holds the keyboard focus. */
@@ -79,6 +84,8 @@ function focusNear(place: Place, accept: (el: HTMLElement) => boolean = () => tr
 }
 
 export interface LayerOptions {
+  /** A modal layer: everything outside it (and outside the layers above it) is inert while it is open. */
+  modal?: boolean;
   /** Escape while this layer is the topmost one. */
   onEscape?: () => void;
   /** Take Escape only while the focus is inside the layer (a panel that leaves the page usable). */
@@ -110,6 +117,56 @@ function inAnyLayer(node: Node): boolean {
   return stack.some((layer) => layer.el()?.contains(node));
 }
 
+/**
+ * Tab in the web view of the desktop host: with Shift held it reports the key
+ * "Unidentified" (the keyboard's left-tab key), so the key's code decides.
+ */
+function isTabKey(event: KeyboardEvent): boolean {
+  return event.key === "Tab" || event.code === "Tab";
+}
+
+// A cross-origin frame's controls cannot be focused from this page, but the
+// browser's own Tab from the element just before a frame moves into the
+// frame's first control. So the element before each frame of a layer is a
+// guard: Tab "to the frame" focuses the guard and lets the key's own action
+// go on from there; Shift+Tab out of the frame's first control lands on the
+// guard, which hands the focus to the control before the frame (or, at the
+// layer's start, to its last control).
+let enteringFrame = false;
+
+/** The properties of the guard rendered right before a frame inside a layer. */
+export const frameGuardProps = { tabIndex: 0, [guardAttribute]: "" } as const;
+
+function focusFrame(event: KeyboardEvent, frame: HTMLElement): boolean {
+  const guard = frame.previousElementSibling;
+  if (event.shiftKey || !(guard instanceof HTMLElement) || !guard.hasAttribute(guardAttribute))
+    return false;
+  enteringFrame = true;
+  try {
+    guard.focus();
+  } finally {
+    enteringFrame = false;
+  }
+  // No preventDefault: the key's own action moves on from the guard into the frame.
+  return document.activeElement === guard;
+}
+
+function onGuardFocus(event: FocusEvent): void {
+  const guard = event.target;
+  if (enteringFrame || !(guard instanceof HTMLElement) || !guard.hasAttribute(guardAttribute))
+    return;
+  const root =
+    [...stack]
+      .reverse()
+      .find((layer) => layer.el()?.contains(guard))
+      ?.el() ?? document.body;
+  const list = tabbablesIn(root);
+  const before = [...list]
+    .reverse()
+    .find((el) => guard.compareDocumentPosition(el) & Node.DOCUMENT_POSITION_PRECEDING);
+  (before ?? list[list.length - 1] ?? root).focus();
+}
+
 function trapTab(event: KeyboardEvent, root: HTMLElement): void {
   const list = tabbablesIn(root);
   const active = document.activeElement;
@@ -134,10 +191,14 @@ function trapTab(event: KeyboardEvent, root: HTMLElement): void {
       target = event.shiftKey ? (before ?? list[list.length - 1]) : (after ?? list[0]);
     }
   }
-  if (target) {
-    event.preventDefault();
-    target.focus();
+  if (!target) {
+    // The browser moves on by itself, unless that would enter a frame from behind its guard.
+    if (active instanceof HTMLIFrameElement) focusFrame(event, active);
+    return;
   }
+  if (target instanceof HTMLIFrameElement && focusFrame(event, target)) return;
+  event.preventDefault();
+  target.focus();
 }
 
 // Capturing on the window, registered before any layer's own listener, so the
@@ -152,14 +213,63 @@ function onKeyDown(event: KeyboardEvent): void {
     event.preventDefault();
     event.stopPropagation();
     options.onEscape();
-  } else if (event.key === "Tab" && !event.altKey && !event.ctrlKey && !event.metaKey) {
+  } else if (isTabKey(event) && !event.altKey && !event.ctrlKey && !event.metaKey) {
     const trapping = [...stack].reverse().find((layer) => layer.options().trap !== false);
     const el = trapping?.el();
     if (el) trapTab(event, el);
   }
 }
 
-if (typeof window !== "undefined") window.addEventListener("keydown", onKeyDown, true);
+if (typeof window !== "undefined") {
+  window.addEventListener("keydown", onKeyDown, true);
+  document.addEventListener("focusin", onGuardFocus, true);
+}
+
+/** Marks what stays reachable while a modal layer is open: the live region. */
+export const outsideLayersAttribute = "data-outside-layers";
+
+let inertMarked: HTMLElement[] = [];
+
+/**
+ * Makes the page behind the topmost modal layer inert: every element beside
+ * the path from the body down to it (and to the layers above it, and to the
+ * live region) is taken out of the focus order and the accessibility tree.
+ * Run again whenever the stack changes.
+ */
+function markInert(): void {
+  for (const el of inertMarked) el.removeAttribute("inert");
+  inertMarked = [];
+  let at = -1;
+  for (let i = stack.length - 1; i >= 0; i--) {
+    if (stack[i].options().modal) {
+      at = i;
+      break;
+    }
+  }
+  if (at < 0) return;
+  const kept = stack
+    .slice(at)
+    .map((layer) => layer.el())
+    .filter((el): el is HTMLElement => el !== null && el.isConnected);
+  if (kept.length === 0) return;
+  kept.push(...document.querySelectorAll<HTMLElement>(`[${outsideLayersAttribute}]`));
+  const onPath = new Set<Element>();
+  for (const el of kept) {
+    for (let node: Element | null = el; node && node !== document.body; node = node.parentElement)
+      onPath.add(node);
+  }
+  for (const node of onPath) {
+    const parent = node.parentElement;
+    if (!parent) continue;
+    for (const sibling of parent.children) {
+      if (onPath.has(sibling) || !(sibling instanceof HTMLElement) || sibling.hasAttribute("inert"))
+        continue;
+      if (sibling.tagName === "SCRIPT" || sibling.tagName === "STYLE") continue;
+      sibling.setAttribute("inert", "");
+      inertMarked.push(sibling);
+    }
+  }
+}
 
 /**
  * Keeps the focus from falling to the body when the focused control inside
@@ -234,10 +344,15 @@ export function useLayer(ref: RefObject<HTMLElement | null>, options: LayerOptio
     const openerPlace = opener ? placeOf(document, opener) : null;
     const layer: Layer = { el: () => ref.current, options: () => latest.current };
     stack.push(layer);
+    markInert();
     if (latest.current.takeFocus !== false && !el.contains(document.activeElement)) {
       const first = latest.current.initialFocus?.() ?? firstField(el) ?? el;
       first.focus();
     }
+    // Content mounted beside the layer later on (a notice) is kept out too.
+    const parent = el.parentElement;
+    const watcher = new MutationObserver(markInert);
+    if (latest.current.modal && parent) watcher.observe(parent, { childList: true });
     const stopKeeping = keepFocusIn(
       el,
       () => latest.current.keep ?? "next",
@@ -245,8 +360,10 @@ export function useLayer(ref: RefObject<HTMLElement | null>, options: LayerOptio
     );
     return () => {
       stopKeeping();
+      watcher.disconnect();
       const at = stack.indexOf(layer);
       if (at >= 0) stack.splice(at, 1);
+      markInert();
       // Focus already went somewhere on purpose (a layer closed under another one).
       if (!focusLost() && !el.contains(document.activeElement)) return;
       const back = latest.current.returnFocus?.() ?? opener;

@@ -12,7 +12,11 @@ export const SheetTitleId = createContext<string | undefined>(undefined);
  */
 export function useSheetDialog(onClose: () => void, labelledBy: string, focusSheet = false) {
   const ref = useRef<HTMLDivElement>(null);
-  useLayer(ref, { onEscape: onClose, initialFocus: () => (focusSheet ? ref.current : null) });
+  useLayer(ref, {
+    modal: true,
+    onEscape: onClose,
+    initialFocus: () => (focusSheet ? ref.current : null),
+  });
   return {
     role: "dialog",
     "aria-modal": true,

@@ -91,6 +91,9 @@ export const storedDocument = (page) =>
 export const text = (locator) =>
   locator.evaluate((el) => el.textContent.replace(/\s+/g, " ").trim());
 
+/** What the page's one live region says now. */
+export const spoken = (page) => page.locator('.sr-only[role="status"]').textContent();
+
 /** Opens the page with its clock pinned at `time` and waits for the Today page's dial. */
 export async function openToday(harness, time, options = {}) {
   // A pinned clock keeps the sample set and every text stable; timers stay real.

@@ -3,7 +3,7 @@
 import { after, before, describe, test } from "node:test";
 import assert from "node:assert/strict";
 import { startHarness } from "../lib/page-harness.mjs";
-import { text } from "../lib/planner.mjs";
+import { spoken, text } from "../lib/planner.mjs";
 import { startGatewayStandIn } from "../../stand-ins/gateway.mjs";
 
 const morning = Date.parse("2025-03-12T10:50:00+01:00");
@@ -161,6 +161,8 @@ describe("assistant", () => {
         live.end();
         await panel.getByRole("button", { name: "发送" }).waitFor();
         assert.equal(await text(reply), pieces.join(""));
+        // The end of the reply is spoken once, through the page's live region.
+        assert.equal(await spoken(page), "OpenClaw 已回复");
         assert.equal(await text(panel.locator(".assist-msg.is-user")), "帮我排一下明天");
         assert.equal(await text(panel.locator(".assist-sub")), "● 已连接 OpenClaw");
         await view.screenshot(`assistant-reply-${colorScheme}`);
@@ -179,9 +181,24 @@ describe("assistant", () => {
         assert.equal(assistant.messages.length, 2);
         assert.equal(`tavrel:${assistant.conversation}`, body.user);
 
+        // A failed reply is spoken with its reason, as the bubble shows it.
+        gateway.failNext(
+          { method: "POST", path: "/v1/chat/completions" },
+          { status: 500, body: "boom" },
+        );
+        await field.fill("再排一次");
+        await field.press("Enter");
+        const failed = panel.locator(".assist-msg.is-error");
+        await failed.waitFor();
+        await panel.getByRole("button", { name: "↻ 再发一次" }).waitFor();
+        assert.equal(await spoken(page), `OpenClaw 回复失败：${await text(failed)}`);
+
         await field.press("Escape");
         await page.getByRole("button", { name: "打开助手" }).waitFor();
-        assert.deepEqual(view.errors, []);
+        assert.deepEqual(
+          view.errors.filter((e) => !/status of 500/.test(e)),
+          [],
+        );
       } finally {
         await view.close();
       }

@@ -5,7 +5,7 @@
 import { after, before, describe, test } from "node:test";
 import assert from "node:assert/strict";
 import { startHarness } from "../lib/page-harness.mjs";
-import { emptyPlannerDocument, openToday } from "../lib/planner.mjs";
+import { emptyPlannerDocument, openToday, spoken } from "../lib/planner.mjs";
 import { PlannerPage } from "../lib/page-models.mjs";
 
 // A Wednesday at 10:50 in Berlin.
@@ -219,7 +219,7 @@ describe("layers from the keyboard", () => {
     }
   });
 
-  test("the assistant takes the focus, keeps Tab inside, and gives it back to its button", async () => {
+  test("the assistant takes the focus, lets Tab reach the page, and gives it back to its button", async () => {
     const view = await open();
     const { page } = view;
     try {
@@ -232,11 +232,23 @@ describe("layers from the keyboard", () => {
         await pressOn(fab, "Enter");
         await panel.waitFor();
         assert.equal((await focused(page, ".assist")).inside, true);
-        await walk(page, ".assist");
+        // A panel beside the page, not a modal dialog: the page stays reachable.
+        assert.equal(await panel.getAttribute("aria-modal"), null);
+        assert.equal(await page.locator(".content").evaluate((el) => el.inert), false);
+        await pressOn(panel.getByRole("button", { name: "收起" }), "Shift+Tab");
+        const out = await focused(page, ".assist");
+        assert.ok(!out.inside && !out.body, `Shift+Tab out of the panel went to "${out.name}"`);
+        await pressOn(page.getByRole("button", { name: "今天" }), "Tab");
+        assert.equal((await focused(page)).name, "本周");
+        await panel.locator("textarea, input").first().focus();
         await close();
         await panel.waitFor({ state: "detached" });
         assert.equal((await focused(page)).name, "打开助手");
       }
+      // The panel's head is no second banner.
+      await pressOn(fab, "Enter");
+      assert.equal(await page.getByRole("banner").count(), 1);
+      await page.keyboard.press("Escape");
 
       // A failed connection test keeps the focus in the panel and is announced.
       await pressOn(fab, "Enter");
@@ -343,10 +355,19 @@ describe("the focus overlay's keys", () => {
     const { page, start, overlay, close } = await openOverlay();
     try {
       assert.equal(await overlay.evaluate((el) => el === document.activeElement), true);
+      // The page behind is inert while the overlay is open; the live region is not.
+      const inert = () =>
+        page.evaluate(() =>
+          [".toolbar", ".content", '.sr-only[role="status"]'].map(
+            (sel) => document.querySelector(sel).closest("[inert]") !== null,
+          ),
+        );
+      assert.deepEqual(await inert(), [true, true, false]);
       await walk(page, ".focus");
       await pressOn(overlay.getByRole("button", { name: "关闭" }), "Enter");
       await overlay.waitFor({ state: "detached" });
       assert.match((await focused(page, ".now-card")).name, /开始专注 30 分钟/);
+      assert.deepEqual(await inert(), [false, false, false]);
       await start.press("Enter");
       await overlay.locator(".picker").waitFor();
       await page.keyboard.press("Escape");
@@ -408,21 +429,36 @@ describe("the focus overlay's keys", () => {
       assert.match((await focused(page, ".focus")).name, /^确认 02A/);
       await page.keyboard.press("Enter");
       await overlay.locator(".print-zone.is-ready").waitFor({ timeout: 5_000 });
-      // The printed pass with nothing focused: Enter checks in, tears, boards.
-      assert.equal((await focused(page)).body, false);
-      for (let i = 0; i < 3; i++) await page.keyboard.press("Enter");
-      assert.equal(await stage(overlay), "run:");
+      // Each printing step hands the focus to its one control, whose Enter moves on: 值机,
+      // 撕下存根 (the tear, named in the hint), 开始登机; the pass and the stub are spoken.
+      assert.equal(await spoken(page), "登机牌已打印");
+      for (const [name, next] of [
+        ["值机", "board:step-checked"],
+        ["撕下存根", "board:step-torn"],
+        ["开始登机", "run:"],
+      ]) {
+        assert.equal((await focused(page, ".print-zone")).name, name);
+        if (name === "撕下存根")
+          assert.match(await overlay.locator(".tear-hint").textContent(), /「撕下存根」/);
+        await page.keyboard.press("Enter");
+        assert.equal(await stage(overlay), next);
+        if (name === "撕下存根") assert.equal(await spoken(page), "存根已撕下");
+      }
 
       // While running, Space with nothing focused pauses; on 提前降落 it finishes.
       await overlay.focus();
       await page.keyboard.press("Space");
       await overlay.getByRole("button", { name: /继续/ }).waitFor();
+      assert.equal(await spoken(page), "已暂停");
       await pressOn(overlay.getByRole("button", { name: /继续/ }), "Space");
       await overlay.getByRole("button", { name: /暂停/ }).waitFor();
+      assert.equal(await spoken(page), "继续专注");
       await pressOn(overlay.getByRole("button", { name: /提前降落/ }), "Space");
       assert.equal(await stage(overlay), "done:");
-      assert.equal((await focused(page, ".focus")).inside, true);
-      await pressOn(overlay.getByRole("button", { name: "收下，回到今天" }), "Enter");
+      assert.equal(await spoken(page), "专注完成，记入 1 分钟");
+      // The run's controls are gone: the way back holds the focus.
+      assert.equal((await focused(page, ".focus")).name, "收下，回到今天");
+      await page.keyboard.press("Enter");
       await overlay.waitFor({ state: "detached" });
       // Back on the now card's button, which now serves the next item.
       assert.match((await focused(page, ".now-card")).name, /标记完成/);

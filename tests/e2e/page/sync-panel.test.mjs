@@ -51,6 +51,37 @@ async function connect(panel, text) {
 
 const status = (panel) => panel.locator(".sync-status").textContent();
 
+/**
+ * Where the focus is, and how often it has fallen to the body since `watchFocus`: every
+ * change of focus is looked at once the page has settled after it.
+ */
+function watchFocus(page) {
+  return page.evaluate(() => {
+    const w = /** @type {any} */ (window);
+    w.lostToBody = 0;
+    const look = () =>
+      setTimeout(() => {
+        if (document.activeElement === document.body) w.lostToBody++;
+      });
+    document.addEventListener("focusout", look);
+    new MutationObserver(look).observe(document.body, {
+      subtree: true,
+      childList: true,
+      attributes: true,
+      attributeFilter: ["disabled"],
+    });
+  });
+}
+const focusNow = (page) =>
+  page.evaluate(() => {
+    const el = document.activeElement;
+    return {
+      inTile: el?.closest(".tile .sync") !== null,
+      name: (el?.getAttribute("aria-label") || el?.textContent || "").trim(),
+      lostToBody: /** @type {any} */ (window).lostToBody,
+    };
+  });
+
 describe("sync panel", () => {
   test("connect, answer the first-sync question, disconnect", async () => {
     // Device A: a wrong token first, then the right one; its account has no sync gist yet.
@@ -150,6 +181,44 @@ describe("sync panel", () => {
       }
     } finally {
       await a.close();
+    }
+  });
+
+  test("the focus stays in the tile after Enter in the token field and after 立即同步", async () => {
+    const own = "e2e-panel-focus-token";
+    github.addAccount(own);
+    const view = await openPanel();
+    const { page, panel } = view;
+    try {
+      await watchFocus(page);
+      // A wrong token: the form comes back, the focus in its field again.
+      await connect(panel, "not-a-token");
+      await panel.locator(".sync-error").waitFor();
+      await page.waitForFunction(() => document.activeElement?.matches(".sync input"));
+      assert.deepEqual(await focusNow(page), { inTile: true, name: "GitHub 令牌", lostToBody: 0 });
+
+      // The right one: the form goes, and 立即同步 takes the focus once connected.
+      await connect(panel, own);
+      const syncButton = panel.getByRole("button", { name: "立即同步" });
+      await syncButton.waitFor();
+      await page.waitForFunction(() => document.activeElement?.textContent === "立即同步");
+      assert.deepEqual(await focusNow(page), { inTile: true, name: "立即同步", lostToBody: 0 });
+
+      // A run by hand from the keyboard: the button is disabled while it runs and has the focus
+      // again afterwards.
+      const [gistId] = github.gistIds(own);
+      const reads = () => github.requests({ method: "GET", path: `/gists/${gistId}` }).length;
+      const before = reads();
+      await syncButton.press("Enter");
+      await page.waitForFunction(
+        () =>
+          document.activeElement?.textContent === "立即同步" &&
+          !(/** @type {HTMLButtonElement} */ (document.activeElement).disabled),
+      );
+      assert.equal(reads(), before + 1);
+      assert.deepEqual(await focusNow(page), { inTile: true, name: "立即同步", lostToBody: 0 });
+    } finally {
+      await view.close();
     }
   });
 });

@@ -40,6 +40,22 @@ export function SyncPanel() {
   const connected = isSyncConnected();
   const { phase } = status;
 
+  // An action can take its own control away (the form while a connect runs,
+  // 立即同步 while a run lasts, the question once answered). The tile holds
+  // the focus meanwhile, and hands it to the control the next phase offers
+  // (marked data-resume) instead of letting it fall out of the tile.
+  const tile = useRef<HTMLDivElement>(null);
+  const holdFocus = () => {
+    const el = tile.current;
+    if (el && el.contains(document.activeElement)) el.focus();
+  };
+  const resumeFocus = () => {
+    const el = tile.current;
+    if (!el || document.activeElement !== el || getSyncStatus().phase === "syncing") return;
+    el.querySelector<HTMLElement>("[data-resume]:not(:disabled)")?.focus();
+  };
+  useEffect(resumeFocus, [phase, connected]);
+
   useEffect(
     () => () => {
       if (copiedTimer.current !== null) clearTimeout(copiedTimer.current);
@@ -63,7 +79,8 @@ export function SyncPanel() {
     if (!text.trim()) return;
     // The token lives in the field only until it is handed to the engine.
     setToken("");
-    void connectSync(text);
+    holdFocus();
+    void Promise.resolve(connectSync(text)).finally(resumeFocus);
   };
 
   const askDisconnect = () =>
@@ -76,7 +93,7 @@ export function SyncPanel() {
     });
 
   return (
-    <div className="sync">
+    <div className="sync" role="group" aria-label="同步" tabIndex={-1} ref={tile}>
       <div className="sync-head">
         <span>同步</span>
         <span className={`sync-status is-${phase}`}>
@@ -101,6 +118,7 @@ export function SyncPanel() {
               type="password"
               placeholder="粘贴 GitHub 令牌"
               aria-label="GitHub 令牌"
+              data-resume=""
               autoComplete="off"
               spellCheck={false}
               value={token}
@@ -121,14 +139,21 @@ export function SyncPanel() {
             <button
               type="button"
               className="btn-primary btn-sm"
-              onClick={() => void resolveFirstSync(true)}
+              data-resume=""
+              onClick={() => {
+                holdFocus();
+                void Promise.resolve(resolveFirstSync(true)).finally(resumeFocus);
+              }}
             >
               用云端替换本机
             </button>
             <button
               type="button"
               className="btn-secondary"
-              onClick={() => void resolveFirstSync(false)}
+              onClick={() => {
+                holdFocus();
+                void Promise.resolve(resolveFirstSync(false)).finally(resumeFocus);
+              }}
             >
               合并两边
             </button>
@@ -142,9 +167,13 @@ export function SyncPanel() {
             type="button"
             className="btn-secondary"
             disabled={phase === "syncing"}
-            onClick={() =>
-              void Promise.resolve(syncNow({ byUser: true })).then(announceManualResult)
-            }
+            data-resume=""
+            onClick={() => {
+              holdFocus();
+              void Promise.resolve(syncNow({ byUser: true }))
+                .then(announceManualResult)
+                .finally(resumeFocus);
+            }}
           >
             立即同步
           </button>
