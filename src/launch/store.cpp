@@ -52,28 +52,17 @@ std::optional<fs::path> non_empty(const fs::path& base) {
     return base / "launch";
 }
 
-// Writes bytes to path through a temporary file in the same folder and a
-// rename, so that a torn write never leaves a half-written file behind.
+// Writes bytes to path atomically (os::write_file_atomically); a failure is
+// the system's text of the step that failed.
 Result<void> write_file_atomically(const fs::path& path, std::string_view bytes) {
     static std::atomic<unsigned> counter{0};
     fs::path temp = path;
     temp += ".tmp-" + std::to_string(os::process_id()) + "-" + std::to_string(counter++);
-    auto out = os::NewFile::create(temp, 0644, os::IfExists::fail);
-    if (!out)
-        return out.failure();
-    Result<void> done = out->write(bytes);
-    if (done)
-        done = out->flush();
-    auto closed = out->close();
-    if (done)
-        done = std::move(closed);
-    if (done)
-        done = os::replace_file(temp, path);
-    if (!done) {
-        std::error_code ec;
-        fs::remove(temp, ec);
-    }
-    return done;
+    os::AtomicWrite how;
+    how.temp = temp;
+    if (auto failed = os::write_file_atomically(path, bytes, how))
+        return failed->error;
+    return {};
 }
 
 } // namespace

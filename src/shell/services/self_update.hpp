@@ -5,8 +5,8 @@
 
 #include "result.hpp"
 
-#include "curl_util.hpp"
 #include "minisign.hpp"
+#include "net/curl.hpp"
 
 #include <cstdint>
 #include <filesystem>
@@ -47,7 +47,7 @@ struct UpdaterSettings {
     std::string current_version; // the running program's
     std::string platform = current_update_platform();
     std::filesystem::path program; // the file an install replaces
-    DownloadOptions http;
+    net::DownloadOptions http;
     std::uint64_t max_package_bytes = 512ull << 20;
 };
 

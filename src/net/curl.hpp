@@ -17,7 +17,7 @@
 #include <utility>
 #include <vector>
 
-namespace tavrel::services {
+namespace tavrel::net {
 
 using HeaderList = std::vector<std::pair<std::string, std::string>>;
 
@@ -80,4 +80,4 @@ struct DownloadOptions {
 Result<void> blocking_get(const std::string& url, const DownloadOptions& options,
                           const DownloadHooks& hooks);
 
-} // namespace tavrel::services
+} // namespace tavrel::net

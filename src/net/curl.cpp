@@ -1,8 +1,8 @@
-#include "curl_util.hpp"
+#include "net/curl.hpp"
 
 #include <mutex>
 
-namespace tavrel::services {
+namespace tavrel::net {
 
 void ensure_curl_initialised() {
     static std::once_flag once;
@@ -142,4 +142,4 @@ Result<void> blocking_get(const std::string& url, const DownloadOptions& options
     return {};
 }
 
-} // namespace tavrel::services
+} // namespace tavrel::net
