@@ -34,7 +34,8 @@ shell::AppConfig app_config() {
 }
 
 shell::PackageInfo package_info() {
-    return {"Tavrel", std::string(build_settings::version), "", "Tavrel Tavrel desktop console", "tavrel"};
+    return {"Tavrel", std::string(build_settings::version), "", "Tavrel Tavrel desktop console",
+            "tavrel"};
 }
 
 shell::Grant page_grant() {

@@ -187,7 +187,7 @@ LaunchStatus launch_status_snapshot(const shell::App& app, const UpdaterState& c
     return launch_status_snapshot(launch_data_dir(app), builtin_launch_dir(app), copy);
 }
 
-std::string write_launch_status_json(const LaunchStatus& status) {
+nlohmann::ordered_json launch_status_document(const LaunchStatus& status) {
     auto text = [](const std::optional<std::string>& value) {
         return value ? nlohmann::ordered_json(*value) : nlohmann::ordered_json(nullptr);
     };
@@ -199,7 +199,12 @@ std::string write_launch_status_json(const LaunchStatus& status) {
     json["busy"] = status.busy;
     json["error"] = text(status.error);
     json["checked"] = status.checked;
-    return json.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
+    return json;
+}
+
+std::string write_launch_status_json(const LaunchStatus& status) {
+    return launch_status_document(status).dump(-1, ' ', false,
+                                               nlohmann::ordered_json::error_handler_t::replace);
 }
 
 Result<os::FileLock> lock_store(const fs::path& launch_dir) {
