@@ -16,6 +16,22 @@
 namespace tavrel::launch {
 namespace {
 
+// The whole content of a regular file (links followed); none for anything
+// else or when it cannot be read.
+std::optional<std::string> read_regular_file(const fs::path& path) {
+    std::error_code ec;
+    if (!fs::is_regular_file(path, ec))
+        return std::nullopt;
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        return std::nullopt;
+    std::ostringstream out;
+    out << in.rdbuf();
+    if (in.bad())
+        return std::nullopt;
+    return std::move(out).str();
+}
+
 // Reads a whole file as one strict JSON value: UTF-8, no byte-order mark,
 // nothing but white space around the value.
 std::optional<nlohmann::json> read_json_file(const fs::path& path) {
@@ -209,20 +225,6 @@ std::string write_launch_status_json(const LaunchStatus& status) {
 
 Result<os::FileLock> lock_store(const fs::path& launch_dir) {
     return os::FileLock::try_take(launch_dir / kLockFileName, 0644);
-}
-
-std::optional<std::string> read_regular_file(const fs::path& path) {
-    std::error_code ec;
-    if (!fs::is_regular_file(path, ec))
-        return std::nullopt;
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-        return std::nullopt;
-    std::ostringstream out;
-    out << in.rdbuf();
-    if (in.bad())
-        return std::nullopt;
-    return std::move(out).str();
 }
 
 void remove_all_quietly(const fs::path& path) {

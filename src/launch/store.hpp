@@ -103,11 +103,8 @@ Result<os::FileLock> lock_store(const fs::path& launch_dir);
 
 inline constexpr const char* kLockFileName = ".lock";
 
-// ---- file helpers shared by the check, the promotion, the rollback and the scheme
+// ---- shared by the check (check.cpp) and the promotion and rollback (lifecycle.cpp)
 
-// The whole content of a regular file (links followed); none for anything
-// else or when it cannot be read.
-std::optional<std::string> read_regular_file(const fs::path& path);
 // Removes path with everything below it; failures are ignored.
 void remove_all_quietly(const fs::path& path);
 

@@ -45,10 +45,6 @@ void ensure_curl_initialised();
 // carries only the words of its own kind.
 std::string curl_failure_text(CURLcode code, const char* detail);
 
-// Restricts a handle to http and https, for the first request and every
-// redirect.
-void restrict_to_http(CURL* handle);
-
 // What differs between transfers among the options every one of them sets.
 struct TransferSetup {
     long connect_timeout_ms = 30'000;
