@@ -87,6 +87,8 @@ TestArguments read_test_arguments([[maybe_unused]] int argc, [[maybe_unused]] ch
         };
         if (arg == "--automation") {
             out.options.automation = true;
+        } else if (arg == "--report-first-paint") {
+            out.options.report_first_paint = true;
         } else if (arg == "--test-context-panic") {
             out.context_panic = true;
         } else if (auto v = value("--data-dir")) {

@@ -281,25 +281,19 @@ Result<void> install_program_file(const std::filesystem::path& program, std::str
         program, bytes, {.temp = temp, .create_mode = 0700, .mode = *mode, .flush_folder = true});
     if (!failed)
         return {};
-    const char* what = "cannot replace the program";
-    switch (failed->step) {
-    case os::WriteStep::create:
-        what = "cannot write beside the program";
-        break;
-    case os::WriteStep::write:
-        what = "cannot write the new program";
-        break;
-    case os::WriteStep::set_mode:
-        what = "cannot set the new program's permissions";
-        break;
-    case os::WriteStep::flush:
-        what = "cannot flush the new program";
-        break;
-    case os::WriteStep::close:
-        what = "cannot close the new program";
-        break;
-    case os::WriteStep::replace:
-        break;
+    // Each step's own words before the system's text.
+    static constexpr std::pair<os::WriteStep, std::string_view> kSteps[] = {
+        {os::WriteStep::create, "cannot write beside the program"},
+        {os::WriteStep::write, "cannot write the new program"},
+        {os::WriteStep::set_mode, "cannot set the new program's permissions"},
+        {os::WriteStep::flush, "cannot flush the new program"},
+        {os::WriteStep::close, "cannot close the new program"},
+        {os::WriteStep::replace, "cannot replace the program"},
+    };
+    std::string_view what;
+    for (const auto& [step, text] : kSteps) {
+        if (step == failed->step)
+            what = text;
     }
     return fail(std::string(what) + ": " + failed->error.text);
 }
