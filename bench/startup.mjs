@@ -575,7 +575,7 @@ for (const [name, bySide] of Object.entries(results)) {
   for (const variant of ["host, sandbox off", "host under WebDriver"])
     if (bySide[variant])
       console.log(
-        `${`  ${variant}`.padEnd(24)}${fmt(pick(bySide[variant], "paintMs"))}          ${all(variant)}`,
+        `${`  ${variant}`.padEnd(24)}${fmt(pick(bySide[variant], "paintMs"))}${"".padStart(18)}   ${all(variant)}`,
       );
 }
 const mainSample = results[`sample ${mainLocale}`];

@@ -16,8 +16,7 @@ namespace {
 
 constexpr auto kBackgroundDelay = std::chrono::seconds(8);
 
-} // namespace
-
+// The check's settings from the configuration record.
 LaunchSettings launch_settings(const shell::LaunchReleaseConfig& config) {
     LaunchSettings settings;
     settings.release_base = config.release_base;
@@ -25,6 +24,8 @@ LaunchSettings launch_settings(const shell::LaunchReleaseConfig& config) {
     settings.manifest_public_key = config.manifest_public_key;
     return settings;
 }
+
+} // namespace
 
 void check_launch_update(shell::App& app) {
     const auto& config = app.context().config;

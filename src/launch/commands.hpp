@@ -13,7 +13,6 @@
 namespace tavrel::shell {
 class App;
 struct Invocation;
-struct LaunchReleaseConfig;
 } // namespace tavrel::shell
 
 namespace tavrel::launch {
@@ -52,7 +51,5 @@ inline constexpr const char* kDisabledDirName = "disabled";
 
 // The status launch_status and launch_check answer, taken now.
 LaunchStatus launch_status(shell::App& app);
-
-LaunchSettings launch_settings(const shell::LaunchReleaseConfig& config);
 
 } // namespace tavrel::launch
