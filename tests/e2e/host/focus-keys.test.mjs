@@ -157,9 +157,16 @@ describe("the focus overlay from the keyboard", () => {
       await press(shift ? key.slice(2) : key, { shift });
       assert.equal(await focusAfterKey(), where, `key ${index + 1}: ${key}`);
     }
-    // Reading the launch page from the driver moves the focus out of it (the driver's own
-    // doing), so it is read only between the key runs; Tab then enters it again.
+    // Reading the launch page from the driver may move the focus out of it (WebKitGTK 2.50
+    // does, 2.52 does not: the driver's own doing), so it is read only between the key runs,
+    // and each run starts again from 关闭, just before the frame, with Tab into it.
     const reenter = async (tabs) => {
+      await host.execute(() =>
+        [...document.querySelectorAll(".focus button")]
+          .find((b) => (b.getAttribute("aria-label") || b.textContent || "").trim() === "关闭")
+          ?.focus(),
+      );
+      assert.equal(await focusAfterKey(), "关闭");
       for (let i = 0; i < tabs; i++) {
         await press("Tab");
         assert.equal(await focusAfterKey(), "frame");
