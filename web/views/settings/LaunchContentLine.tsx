@@ -1,5 +1,5 @@
 import { useEffect, useState } from "react";
-import { checkLaunchContent, getLaunchStatus, type LaunchStatus } from "../../focus/launch";
+import { checkLaunchContent, getLaunchStatus, type LaunchStatus } from "../../focus";
 
 function statusText(status: LaunchStatus): string {
   const active = status.active ?? "未安装";

@@ -1,6 +1,6 @@
 import { act, fireEvent, render, screen } from "@testing-library/react";
 import { beforeEach, describe, expect, test, vi } from "vitest";
-import type { LaunchStatus } from "../../focus/launch";
+import type { LaunchStatus } from "../../focus";
 import { LaunchContentLine, launchStatusPollMs } from "./LaunchContentLine";
 import { setUpdateState, UpdateChip, type UpdateState } from "../update";
 import { UpdatePanel } from "./UpdatePanel";
@@ -16,7 +16,7 @@ vi.mock("../update/updateState", async (original) => ({
   checkForUpdate: calls.checkForUpdate,
   installUpdate: calls.installUpdate,
 }));
-vi.mock("../../focus/launch", () => ({
+vi.mock("../../focus/launch/launch", () => ({
   getLaunchStatus: calls.getLaunchStatus,
   checkLaunchContent: calls.checkLaunchContent,
 }));

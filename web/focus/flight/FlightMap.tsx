@@ -1,6 +1,6 @@
 import { useEffect, useId, useRef, useState, type ReactNode } from "react";
 import { landPath, projectLatLon, type Airport, type Camera, type MapPoint } from "./geo";
-import type { StyleVars as Vars } from "./shared";
+import type { StyleVars as Vars } from "../session/shared";
 
 export type FlightMapProps = {
   camera: Camera;

@@ -1,6 +1,6 @@
 import { act, fireEvent, render, screen } from "@testing-library/react";
 import { afterEach, beforeAll, beforeEach, describe, expect, it, vi } from "vitest";
-import { LiveRegion } from "../ui/announce";
+import { LiveRegion } from "../../ui/announce";
 import { BoardingFlow } from "./BoardingFlow";
 import { BoardingPass } from "./BoardingPass";
 import { destinationByCode } from "./geo";

@@ -3,18 +3,18 @@
 import { act, fireEvent, render, screen } from "@testing-library/react";
 import { StrictMode } from "react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
-import type { ConfirmRequest } from "../ui/ui-context";
+import type { ConfirmRequest } from "../../ui/ui-context";
 import type { LaunchFrameProps } from "./LaunchFrame";
-import type { FocusClock } from "./shared";
+import type { FocusClock } from "../session/shared";
 
 const invokeMock = vi.hoisted(() => vi.fn<(command: string) => Promise<unknown>>());
 
-vi.mock("../ui/platform", async (importOriginal) => ({
-  ...(await importOriginal<typeof import("../ui/platform")>()),
+vi.mock("../../ui/platform", async (importOriginal) => ({
+  ...(await importOriginal<typeof import("../../ui/platform")>()),
   inShell: true,
 }));
-vi.mock("../shell/invoke", async (importOriginal) => ({
-  ...(await importOriginal<typeof import("../shell/invoke")>()),
+vi.mock("../../shell/invoke", async (importOriginal) => ({
+  ...(await importOriginal<typeof import("../../shell/invoke")>()),
   invoke: invokeMock,
 }));
 
@@ -285,9 +285,9 @@ describe("a launch-mode session", () => {
     invokeMock.mockResolvedValue("1.0.0");
     localStorage.setItem("tavrel.focusMode", "launch");
     vi.resetModules();
-    const { FocusSession } = await import("./FocusSession");
-    const planner = await import("../planner");
-    const { UIContext } = await import("../ui/ui-context");
+    const { FocusSession } = await import("../session/FocusSession");
+    const planner = await import("../../planner");
+    const { UIContext } = await import("../../ui/ui-context");
     planner.replaceData({
       ...planner.emptyData(),
       subjects: [{ id: "en", name: "英语", color: "#FF9F0A", kind: "course", order: 0 }],

@@ -1,5 +1,5 @@
-import { icons } from "../ui/icons";
-import { dragRegionProps } from "../ui/platform";
+import { icons } from "../../ui/icons";
+import { dragRegionProps } from "../../ui/platform";
 
 /** The overlay's bar: close (or abandon) and what is being focused on; it drags the window. */
 export function FocusTopBar({ title, onClose }: { title: string; onClose: () => void }) {

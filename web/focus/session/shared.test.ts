@@ -6,8 +6,8 @@ import {
   flightPhaseLabel,
   initialRulerMinutes,
   polylinePath,
-} from "./flight";
-import { originAirport, projectLatLon } from "./geo";
+} from "../flight/flight";
+import { originAirport, projectLatLon } from "../flight/geo";
 import { focusTint, formatCountdown, loadFocusMode, seededRandom, smoothstep } from "./shared";
 
 describe("seededRandom", () => {

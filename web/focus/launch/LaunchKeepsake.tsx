@@ -1,6 +1,6 @@
-import { formatClock } from "../planner";
+import { formatClock } from "../../planner";
 import { recoveredLabels, type LaunchReport } from "./launch";
-import type { KeepsakeProps } from "./shared";
+import type { KeepsakeProps } from "../session/shared";
 
 /** The card that ends a launch-mode session; drawn without a report until one arrives. */
 export function LaunchKeepsake({

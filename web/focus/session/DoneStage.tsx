@@ -1,6 +1,6 @@
 import { useEffect, useRef } from "react";
 import { FocusKeepsake } from "./FocusScene";
-import type { LaunchReport } from "./launch";
+import type { LaunchReport } from "../launch/launch";
 import type { FocusModeId, KeepsakeProps } from "./shared";
 
 /** The done stage: the mode's keepsake of the credited run, and the way back. */

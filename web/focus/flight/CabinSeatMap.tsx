@@ -1,5 +1,5 @@
 import { Fragment, useRef, useState, type KeyboardEvent, type MouseEvent } from "react";
-import { useLayer } from "../ui/layers";
+import { useLayer } from "../../ui/layers";
 import { seatRowLabel } from "./flight";
 import { flightIntents, intentLabel, seatLetters, seatRowCount } from "./geo";
 

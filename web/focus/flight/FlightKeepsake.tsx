@@ -1,8 +1,8 @@
-import { formatClock } from "../planner";
+import { formatClock } from "../../planner";
 import { BoardingPass } from "./BoardingPass";
 import { defaultFlight } from "./flight";
 import { destinationByCode, originAirport } from "./geo";
-import type { KeepsakeProps } from "./shared";
+import type { KeepsakeProps } from "../session/shared";
 
 /** The stamped pass that ends a flight session. */
 export function FlightKeepsake(props: KeepsakeProps) {

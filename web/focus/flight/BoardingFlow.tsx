@@ -1,5 +1,5 @@
 import { useEffect, useMemo, useRef, useState } from "react";
-import { isButtonFocused } from "../ui/layers";
+import { isButtonFocused } from "../../ui/layers";
 import { BoardMap } from "./BoardMap";
 import { CabinSeatMap } from "./CabinSeatMap";
 import { flightNumber, initialRulerMinutes, type BoardStep, type Flight } from "./flight";

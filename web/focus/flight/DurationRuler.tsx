@@ -1,5 +1,5 @@
 import { useRef, useState, type KeyboardEvent, type PointerEvent, type WheelEvent } from "react";
-import { formatDuration } from "../planner";
+import { formatDuration } from "../../planner";
 import { kmPerFocusMinute, formatKm } from "./geo";
 import { rulerMax, rulerMin, rulerPxPerMinute, rulerStep, snapMinutes } from "./flight";
 

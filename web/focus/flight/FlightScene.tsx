@@ -18,7 +18,7 @@ import {
   pointAlong,
   type Camera,
 } from "./geo";
-import { formatCountdown, type FocusProps, type StyleVars as Vars } from "./shared";
+import { formatCountdown, type FocusProps, type StyleVars as Vars } from "../session/shared";
 
 type View = "route" | "follow";
 

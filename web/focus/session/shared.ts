@@ -1,7 +1,7 @@
 // Small pieces shared by the focus overlay, its scenes and its keepsakes.
 
 import type { CSSProperties } from "react";
-import { keyStorage, storageKeys } from "../planner";
+import { keyStorage, storageKeys } from "../../planner";
 
 export type FocusModeId = "flight" | "launch";
 export type FocusMode = { id: FocusModeId; name: string; tagline: string; finishLabel: string };

@@ -1,8 +1,8 @@
 import { act, fireEvent, render, screen } from "@testing-library/react";
 import { StrictMode } from "react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
-import { emptyData, getData, plannerActions, replaceData, type Item } from "../planner";
-import { UIContext, type ConfirmRequest } from "../ui/ui-context";
+import { emptyData, getData, plannerActions, replaceData, type Item } from "../../planner";
+import { UIContext, type ConfirmRequest } from "../../ui/ui-context";
 import { FocusSession } from "./FocusSession";
 
 const t0 = Date.parse("2025-03-12T09:00:00+01:00");

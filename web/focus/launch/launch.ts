@@ -1,8 +1,8 @@
 // The page's side of the launch content: the host's launch commands, the
 // bundle description served on the tvlaunch scheme, the launch page's
 // address and the sanitiser for what that page reports.
-import { invoke } from "../shell/invoke";
-import { inShell } from "../ui/platform";
+import { invoke } from "../../shell/invoke";
+import { inShell } from "../../ui/platform";
 
 /** The only accepted "protocol" of a bundle, and the tag of every message. */
 export const launchProtocol = 1;

@@ -7,8 +7,8 @@ import {
   sanitizeReport,
   type LaunchReport,
 } from "./launch";
-import type { FocusClock } from "./shared";
-import { frameGuardProps } from "../ui/layers";
+import type { FocusClock } from "../session/shared";
+import { frameGuardProps } from "../../ui/layers";
 
 export type LaunchFrameProps = {
   minutes: number;

@@ -1,7 +1,7 @@
 import { act, fireEvent, render, screen } from "@testing-library/react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { FlightScene } from "./FlightScene";
-import type { FocusProps } from "./shared";
+import type { FocusProps } from "../session/shared";
 
 function props(patch: Partial<FocusProps> = {}): FocusProps {
   return {

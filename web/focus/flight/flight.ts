@@ -9,9 +9,9 @@ import {
   type Camera,
   type MapPoint,
 } from "./geo";
-import { seededRandom, smoothstep, type Flight, type FocusProps } from "./shared";
+import { seededRandom, smoothstep, type Flight, type FocusProps } from "../session/shared";
 
-export type { Flight } from "./shared";
+export type { Flight } from "../session/shared";
 
 export type BoardStep = "route" | "seat" | "print" | "ready" | "checked" | "torn";
 

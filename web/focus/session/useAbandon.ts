@@ -1,5 +1,5 @@
 import { useCallback, useEffect, useRef } from "react";
-import { useUIContext } from "../ui/ui-context";
+import { useUIContext } from "../../ui/ui-context";
 
 /**
  * Leaving the overlay: `close` goes at once; `requestAbandon` first asks,

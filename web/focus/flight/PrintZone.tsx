@@ -1,7 +1,7 @@
 import { useEffect, useRef } from "react";
-import { formatClock } from "../planner";
-import { announce } from "../ui/announce";
-import { isButtonFocused } from "../ui/layers";
+import { formatClock } from "../../planner";
+import { announce } from "../../ui/announce";
+import { isButtonFocused } from "../../ui/layers";
 import { BoardingPass, type BoardingPassProps } from "./BoardingPass";
 import type { BoardStep } from "./flight";
 import { distanceKm, formatKm, originAirport } from "./geo";

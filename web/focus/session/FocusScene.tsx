@@ -1,7 +1,7 @@
-import { FlightKeepsake } from "./FlightKeepsake";
-import { FlightScene } from "./FlightScene";
-import { LaunchKeepsake } from "./LaunchKeepsake";
-import type { LaunchReport } from "./launch";
+import { FlightKeepsake } from "../flight/FlightKeepsake";
+import { FlightScene } from "../flight/FlightScene";
+import { LaunchKeepsake } from "../launch/LaunchKeepsake";
+import type { LaunchReport } from "../launch/launch";
 import type { FocusModeId, FocusProps, KeepsakeProps } from "./shared";
 
 /** The background of the run and done stages; the launch page is its own background. */

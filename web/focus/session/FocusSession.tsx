@@ -1,14 +1,14 @@
 import { useCallback, useEffect, useRef, useState } from "react";
-import { itemKindLabels, plannerActions, subjectOf, useData, type Item } from "../planner";
-import { announce } from "../ui/announce";
-import { isButtonFocused, useLayer } from "../ui/layers";
-import { BoardingFlow } from "./BoardingFlow";
+import { itemKindLabels, plannerActions, subjectOf, useData, type Item } from "../../planner";
+import { announce } from "../../ui/announce";
+import { isButtonFocused, useLayer } from "../../ui/layers";
+import { BoardingFlow } from "../flight/BoardingFlow";
 import { DoneStage } from "./DoneStage";
-import { validMinutes, type Flight } from "./flight";
+import { validMinutes, type Flight } from "../flight/flight";
 import { FocusScene } from "./FocusScene";
 import { FocusTopBar } from "./FocusTopBar";
-import { launchBase } from "./launch";
-import { LaunchBackground } from "./LaunchBackground";
+import { launchBase } from "../launch/launch";
+import { LaunchBackground } from "../launch/LaunchBackground";
 import { ModePicker } from "./ModePicker";
 import { RunStage } from "./RunStage";
 import {
@@ -22,7 +22,7 @@ import {
   type StyleVars as Vars,
 } from "./shared";
 import { useAbandon } from "./useAbandon";
-import { launchUnavailable, useLaunchMode } from "./useLaunchMode";
+import { launchUnavailable, useLaunchMode } from "../launch/useLaunchMode";
 import { elapsedAt, useRunClock } from "./useRunClock";
 
 type Stage = "choose" | "board" | "run" | "done";

@@ -1,4 +1,4 @@
-import { icons } from "../ui/icons";
+import { icons } from "../../ui/icons";
 import { focusModes, type FocusModeId, type FocusProps, type StyleVars as Vars } from "./shared";
 
 type ArtPath = { d: string; fill?: string; stroke?: string; width?: number; dash?: string };

@@ -1,6 +1,6 @@
 // The shell's self-update module: check the update feed, then download,
 // verify and install the signed package with progress events.
-import { createChannel, invoke } from "./invoke";
+import { createChannel, invoke } from "../../shell/invoke";
 
 /** Progress of a download, in order: Started, any number of Progress, Finished. */
 export type DownloadEvent =
