@@ -20,12 +20,15 @@ import globals from "globals";
 //   assistant/  the assistant panel: the planner, the shell, sync/ and ui/
 //   views/      one folder per screen or sheet (views/update holds the app's self-update); any
 //               layer above, and another view only through its public entry, views/NAME/index.ts
+//               (and views/update/panel.ts)
 //   web/*.tsx   the app shell (App, main, announcements): everything, through the same entries
 // Test files keep the same rules.
 const views = readdirSync("web/views", { withFileTypes: true })
   .filter((entry) => entry.isDirectory())
   .map((entry) => entry.name);
-const viewEntries = "web/views/*/index.ts";
+// The update view has a second entry, panel.ts: the settings load its panel with the Week page,
+// while the app shell's entry, index.ts, is in the first script.
+const viewEntries = ["web/views/{*/index,update/panel}.ts"];
 const focusEntries = ["web/focus/{index.ts,session/FocusSession.tsx}"];
 // Tests of any layer may use the shared test helpers (web/testing/); a rule further down keeps
 // them out of the product.
@@ -58,13 +61,14 @@ const layerZones = [
   ...views.map((view) => ({
     target: `web/views/${view}`,
     from: `web/views/!(${view})/**`,
-    except: [viewEntries],
-    message: "Another view is used through its public entry, views/NAME/index.ts.",
+    except: viewEntries,
+    message:
+      "Another view is used through its public entry, views/NAME/index.ts (or views/update/panel.ts).",
   })),
   {
     target: ["web/*.{ts,tsx}"],
     from: "web/views/**",
-    except: [viewEntries],
+    except: viewEntries,
     message: "A view is used through its public entry, views/NAME/index.ts.",
   },
   {

@@ -1,5 +1,5 @@
 import { LaunchContentLine } from "./LaunchContentLine";
-import { checkForUpdate, installUpdate, useUpdateState, type UpdateState } from "../update";
+import { checkForUpdate, installUpdate, useUpdateState, type UpdateState } from "./updateState";
 
 function checkLabel(state: UpdateState): string {
   if (state.phase === "checking") return "正在检查…";

@@ -2,7 +2,8 @@ import { act, fireEvent, render, screen } from "@testing-library/react";
 import { beforeEach, describe, expect, test, vi } from "vitest";
 import type { LaunchStatus } from "../../focus";
 import { LaunchContentLine, launchStatusPollMs } from "./LaunchContentLine";
-import { setUpdateState, UpdateChip, type UpdateState } from "../update";
+import { UpdateChip } from "./UpdateChip";
+import { setUpdateState, type UpdateState } from "./updateState";
 import { UpdatePanel } from "./UpdatePanel";
 
 const calls = vi.hoisted(() => ({
@@ -11,8 +12,8 @@ const calls = vi.hoisted(() => ({
   getLaunchStatus: vi.fn(),
   checkLaunchContent: vi.fn(),
 }));
-vi.mock("../update/updateState", async (original) => ({
-  ...(await original<typeof import("../update/updateState")>()),
+vi.mock("./updateState", async (original) => ({
+  ...(await original<typeof import("./updateState")>()),
   checkForUpdate: calls.checkForUpdate,
   installUpdate: calls.installUpdate,
 }));
