@@ -496,5 +496,3 @@ export const plannerActions = {
     updateData((d) => sampleData(Date.now(), d));
   },
 };
-
-export type PlannerActions = typeof plannerActions;
