@@ -1,6 +1,6 @@
-// The page's one planner document: kept in memory, written whole to its storage on every
-// commit, and announced synchronously to every listener. The app starts it (`startPlanner`)
-// before it renders.
+// The page's one planner document: kept in memory, written to its storage on every commit (in
+// pieces: inside the host only the pieces a change touched travel), and announced synchronously
+// to every listener. The app starts it (`startPlanner`) before it renders.
 import { createStore, useStore } from "./createStore";
 import {
   emptyData,
@@ -26,7 +26,7 @@ export const unreadableStorageKey = storageKeys.dataUnreadable;
 
 type Listener = () => void;
 
-// Holds a document once the planner has started; each start makes a new one.
+// The store that holds the document once the planner has started; each start makes a new one.
 let documentStore = createStore<PlannerData>(undefined as unknown as PlannerData);
 // An unreadable stored document that is not copied aside yet: until it is, the document is kept
 // in memory only, so what is stored under the main key is never overwritten. `text` is null when
