@@ -35,7 +35,10 @@ export function parseDate(text: string): number | null {
   return localDate(Number(m[1]), Number(m[2]) - 1, Number(m[3])).getTime();
 }
 
-/** The local date as eight digits, year, month and day: the date part of a lesson's id. */
+/**
+ * The local date as eight digits, year, month and day: the date part of a lesson's id (which
+ * generateLessons writes from the Date it already holds, without a second Date).
+ */
 export function dateKey(t: number): string {
   const d = new Date(t);
   return `${d.getFullYear()}${pad2(d.getMonth() + 1)}${pad2(d.getDate())}`;
@@ -80,7 +83,7 @@ export function generateLessons(data: PlannerData): Map<string, GeneratedLesson>
     for (;;) {
       const date = localDate(year, month, day);
       if (date.getTime() > last) break;
-      const id = `${lessonPrefix}${slot.id}-${dateKey(date.getTime())}`;
+      const id = `${lessonPrefix}${slot.id}-${date.getFullYear()}${pad2(date.getMonth() + 1)}${pad2(date.getDate())}`;
       date.setHours(0, slot.start, 0, 0);
       lessons.set(id, {
         title,
