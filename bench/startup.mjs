@@ -1,10 +1,12 @@
-// Start-up benchmark: the host (build/tavrel-test under WebKitWebDriver)
-// against Debian's chromium in app mode on the same built page served on
-// 127.0.0.1, both on the same display and with the same planner data.
+// Start-up benchmark: the host (build/tavrel-test, started directly as a user
+// starts it) against Debian's chromium in app mode on the same built page
+// served on 127.0.0.1, both on the same display and with the same planner data.
 //
 // Both programs are started through the same tiny launcher, which notes the
 // time and its process id and then execs the program, so "start" is the
-// program's own exec on both sides (not the driver's or Playwright's set-up).
+// program's own exec on both sides. Neither runs under a driver: the host's
+// test build prints its page's first paint ("--report-first-paint"), and
+// Playwright attaches to chromium's debugging port only after its start.
 // Measured for each:
 // - the time from that start to the page's first contentful paint, read from
 //   the page's paint timing (so polling adds nothing), under each locale;
@@ -14,13 +16,16 @@
 //   input focus) and 30 s with it inactive (the focus on the root window);
 // - all of it again with a stored document of four school years, and on the
 //   host the time from a click on the now card's start button to the focus
-//   overlay's first frame (a warm start: the program ran before).
+//   overlay's first frame (a warm start: the program ran before). That click
+//   needs WebKitWebDriver, so the host runs once more under it per four-year
+//   run; its paint is shown beside the direct one, for what the driver adds.
 // One warm-up run of each is left out, so both sides meet a warm file cache.
 // The sample runs get a fresh data folder or profile each (a first start, which
 // stores the sample set); the four-year runs a fresh copy of one in which the
 // document was stored. Chromium gets only the switches a user would need (the
 // profile, the window size, a debugging port to read the timing); as root it
-// cannot run its sandbox, which the host keeps.
+// cannot run its sandbox, which the host keeps. The report says which
+// sandbox each side ran under.
 import { execFileSync, spawn } from "node:child_process";
 import {
   chmodSync,
@@ -131,6 +136,14 @@ function memoryKiB(pid) {
   }
 }
 
+function commandName(pid) {
+  try {
+    return readFileSync(`/proc/${pid}/comm`, "utf8").trim();
+  } catch {
+    return "";
+  }
+}
+
 function treeMemory(root) {
   let rss = 0;
   let pss = 0;
@@ -172,7 +185,8 @@ function programWindow(pid) {
 
 /**
  * CPU with the window active, then inactive, each after a short settling; and whether the page
- * saw its window go inactive (chromium without a window manager keeps its window active).
+ * saw its window go inactive (chromium without a window manager keeps its window active), when
+ * the page can be asked (EVALUATE; the host started directly cannot be).
  */
 async function idleCpu(pid, evaluate) {
   const window = programWindow(pid);
@@ -184,7 +198,7 @@ async function idleCpu(pid, evaluate) {
   xdotool("windowfocus", rootWindow());
   await sleep(2000);
   const inactive = await treeCpu(pid, idleMs);
-  const deactivated = await evaluate(() => !document.hasFocus());
+  const deactivated = evaluate ? await evaluate(() => !document.hasFocus()) : undefined;
   xdotool("windowfocus", "--sync", window);
   return { activeCpu: active, inactiveCpu: inactive, deactivated };
 }
@@ -232,18 +246,79 @@ const showsSeed = (title) => document.body.textContent.includes(title);
 async function afterPaint(paint, launch, evaluate, { seed, memory, idle }) {
   const { startedMs, pid } = launch.read();
   const result = { paintMs: paint - startedMs };
-  if (seed && !(await evaluate(showsSeed, seededTitle)))
+  if (seed && evaluate && !(await evaluate(showsSeed, seededTitle)))
     throw new Error("the page did not show the stored document");
   if (memory) {
     await sleep(Math.max(0, startedMs + settleMs - Date.now()));
     Object.assign(result, treeMemory(pid));
+    result.bwrap = processTree(pid).some((p) => commandName(p.pid) === "bwrap");
   }
   if (idle) Object.assign(result, await idleCpu(pid, evaluate));
   return result;
 }
 
 // ---- the host --------------------------------------------------------------------------
-async function measureHost({
+/** The epoch time the host prints for its page's first contentful paint. */
+function reportedPaint(child, exited) {
+  return new Promise((resolve, reject) => {
+    let seen = "";
+    const timer = setTimeout(() => reject(new Error("the host reported no first paint")), 30_000);
+    child.stdout.on("data", (chunk) => {
+      seen += chunk;
+      const match = /^first-contentful-paint (\d+(?:\.\d+)?)$/m.exec(seen);
+      if (!match) return;
+      clearTimeout(timer);
+      resolve(Number(match[1]));
+    });
+    exited.then(() => {
+      clearTimeout(timer);
+      reject(new Error("the host ended before its first paint"));
+    });
+  });
+}
+
+/** Ends ROOT and waits until every process of its tree is gone. */
+async function endTree(root, exited) {
+  const pids = processTree(root).map((p) => p.pid);
+  process.kill(root, "SIGTERM");
+  const deadline = Date.now() + 5000;
+  await exited;
+  while (pids.some((pid) => existsSync(`/proc/${pid}`)) && Date.now() < deadline) await sleep(20);
+  for (const pid of pids) {
+    try {
+      process.kill(pid, "SIGKILL");
+    } catch {
+      // gone
+    }
+  }
+}
+
+/** The host started directly, as a user starts it; its page reports its first paint. */
+async function measureHost({ env = {}, seed = null, memory = false, idle = false }) {
+  const launch = launcher(hostBinary);
+  const dataDir = freshDataDir("tavrel-bench-host-");
+  if (seed) cpSync(seed, dataDir, { recursive: true });
+  const args = [
+    `--data-dir=${dataDir}`,
+    "--report-first-paint",
+    // The launch check 8 s after start must never reach the real release host.
+    "--launch-release-base=http://127.0.0.1:9/launch-stable/",
+  ];
+  const child = spawn(launch.script, args, {
+    stdio: ["ignore", "pipe", "ignore"],
+    env: { ...process.env, NO_AT_BRIDGE: "1", ...env },
+  });
+  const exited = new Promise((resolve) => child.once("exit", resolve));
+  try {
+    const paint = await reportedPaint(child, exited);
+    return await afterPaint(paint, launch, null, { seed, memory, idle });
+  } finally {
+    if (child.exitCode === null) await endTree(child.pid, exited);
+  }
+}
+
+/** The host under WebKitWebDriver: the four-year check and the focus overlay's timing. */
+async function measureHostDriven({
   env = {},
   seed = null,
   memory = false,
@@ -460,10 +535,11 @@ try {
         seed: seeds[side],
         memory: true,
         idle: i === 0,
-        overlay: side === "host",
       };
       record("four years", side, await measure(options));
     }
+    const driven = { env: localeEnv(mainLocale), seed: seeds.host, overlay: true };
+    record("four years", "host under WebDriver", await measureHostDriven(driven));
   }
 } finally {
   server.close();
@@ -496,10 +572,11 @@ for (const [name, bySide] of Object.entries(results)) {
   console.log(
     `${name.padEnd(24)}${fmt(host)}${fmt(browser, 0, 10)}  ${ratio(host, browser)}   ${all("host")} | ${all("chromium")}`,
   );
-  if (bySide["host, sandbox off"])
-    console.log(
-      `${"  host, sandbox off".padEnd(24)}${fmt(pick(bySide["host, sandbox off"], "paintMs"))}`,
-    );
+  for (const variant of ["host, sandbox off", "host under WebDriver"])
+    if (bySide[variant])
+      console.log(
+        `${`  ${variant}`.padEnd(24)}${fmt(pick(bySide[variant], "paintMs"))}${"".padStart(18)}   ${all(variant)}`,
+      );
 }
 const mainSample = results[`sample ${mainLocale}`];
 const fourYears = results["four years"];
@@ -557,7 +634,7 @@ if (
     "* the page kept its focus: without a window manager that program keeps its window active",
   );
 
-const overlays = fourYears.host.map((r) => r.overlayMs);
+const overlays = fourYears["host under WebDriver"].map((r) => r.overlayMs);
 console.log(
   `\nfocus overlay, click to its first frame on the host (warm start, four-year document): ` +
     `${fmt(median(overlays), 0, 0)} ms (runs: ${overlays.map((v) => v.toFixed(0)).join(" ")})  target ≤ 100 ms`,
@@ -567,6 +644,20 @@ if (script)
   console.log(
     `first script ${script.name}: ${script.plainKB.toFixed(0)} KB, ${script.brotliKB.toFixed(1)} KB Brotli  target ≤ 70 KB`,
   );
-if (asRoot) console.log("chromium runs with --no-sandbox here (root); the host keeps its sandbox.");
+const hostBwrap = Object.values(results)
+  .flatMap((bySide) => bySide.host)
+  .some((r) => r.bwrap);
+console.log(
+  `\nsandboxes: host (started directly) — WebKit's web-process sandbox, bubblewrap ` +
+    `(${hostBwrap ? "bwrap seen in its process tree" : "no bwrap seen in its process tree"})` +
+    `${sandboxOff ? '; the row "host, sandbox off" without it' : ""}; chromium — ` +
+    (asRoot
+      ? "none: --no-sandbox, since as root it cannot run its own"
+      : "its own sandbox (namespaces and seccomp)") +
+    (asRoot ? `; running as root` : `; running as user ${process.getuid?.()}`),
+);
+console.log(
+  "the host started directly cannot be asked whether its page saw the window go inactive.",
+);
 // Vite's module runner, which built the four-year document, keeps a handle open.
 process.exit(0);

@@ -7,7 +7,7 @@ namespace tavrel::config {
 shell::AppConfig app_config() {
     shell::AppConfig config;
     config.product_name = "Tavrel";
-    config.version = "0.4.6";
+    config.version = std::string(build_settings::version);
     config.identifier = "com.tavrel.desktop";
 
     shell::WindowConfig main;
@@ -34,7 +34,8 @@ shell::AppConfig app_config() {
 }
 
 shell::PackageInfo package_info() {
-    return {"Tavrel", "0.4.6", "", "Tavrel Tavrel desktop console", "tavrel"};
+    return {"Tavrel", std::string(build_settings::version), "", "Tavrel Tavrel desktop console",
+            "tavrel"};
 }
 
 shell::Grant page_grant() {

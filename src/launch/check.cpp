@@ -1,7 +1,7 @@
 #include "check.hpp"
 
+#include "net/curl.hpp"
 #include "os/files.hpp"
-#include "src/shell/services/curl_util.hpp"
 
 #include <curl/curl.h>
 
@@ -242,10 +242,9 @@ bool archive_address_allowed(std::string_view url, std::string_view prefix) {
 Result<std::string> fetch_with_limit(const std::string& url, std::uint64_t limit,
                                      const LaunchSettings& settings) {
     char detail[CURL_ERROR_SIZE] = {0};
-    services::CurlEasy curl =
-        services::open_transfer(url, detail,
-                                {static_cast<long>(settings.connect_timeout.count()),
-                                 static_cast<long>(settings.request_timeout.count())});
+    net::CurlEasy curl = net::open_transfer(url, detail,
+                                            {static_cast<long>(settings.connect_timeout.count()),
+                                             static_cast<long>(settings.request_timeout.count())});
     if (!curl)
         return fail(url + ": Network Error: out of memory");
     Transfer t;

@@ -13,10 +13,6 @@
 #include <string_view>
 #include <vector>
 
-namespace tavrel::shell {
-class App;
-}
-
 namespace tavrel::launch {
 
 // Where releases come from and how long a request may take. The product takes
@@ -61,9 +57,8 @@ bool installed_not_older(const std::optional<std::string>& installed,
 std::string hex_lower(const std::vector<std::uint8_t>& bytes);
 
 // Runs one whole check on the calling thread (never the main thread) and
-// records its outcome in the Updater; returns at once when a check runs.
+// records its outcome in the Updater; returns at once when a check runs. (The
+// running program's form, which takes these from the app, is in commands.hpp.)
 void check_launch_update(const CheckInputs& inputs);
-// The same for the running program: folders, version and settings from the app.
-void check_launch_update(shell::App& app);
 
 } // namespace tavrel::launch

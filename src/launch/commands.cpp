@@ -16,8 +16,7 @@ namespace {
 
 constexpr auto kBackgroundDelay = std::chrono::seconds(8);
 
-} // namespace
-
+// The check's settings from the configuration record.
 LaunchSettings launch_settings(const shell::LaunchReleaseConfig& config) {
     LaunchSettings settings;
     settings.release_base = config.release_base;
@@ -25,6 +24,8 @@ LaunchSettings launch_settings(const shell::LaunchReleaseConfig& config) {
     settings.manifest_public_key = config.manifest_public_key;
     return settings;
 }
+
+} // namespace
 
 void check_launch_update(shell::App& app) {
     const auto& config = app.context().config;
@@ -58,15 +59,14 @@ Result<std::optional<std::string>> rollback_launch_bundle(shell::App& app) {
     return rollback_launch_bundle(launch_data_dir(app));
 }
 
-std::string launch_status_json(shell::App& app) {
-    auto copy = app.state<Updater>().copy();
-    return write_launch_status_json(launch_status_snapshot(app, copy));
+LaunchStatus launch_status(shell::App& app) {
+    return launch_status_snapshot(app, app.state<Updater>().copy());
 }
 
 bool dispatch_ipc_command(shell::Invocation& call) {
     shell::App& app = call.app;
     if (call.command == "launch_status") {
-        call.resolver.resolve_ordered(nlohmann::ordered_json::parse(launch_status_json(app)));
+        call.resolver.resolve_ordered(launch_status_document(launch_status(app)));
         return true;
     }
     if (call.command == "launch_check") {
@@ -74,7 +74,7 @@ bool dispatch_ipc_command(shell::Invocation& call) {
         auto resolver = std::make_shared<shell::InvokeResolver>(std::move(call.resolver));
         app.spawn_blocking([&app, resolver] {
             check_launch_update(app);
-            resolver->resolve_ordered(nlohmann::ordered_json::parse(launch_status_json(app)));
+            resolver->resolve_ordered(launch_status_document(launch_status(app)));
         });
         return true;
     }

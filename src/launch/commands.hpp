@@ -13,12 +13,12 @@
 namespace tavrel::shell {
 class App;
 struct Invocation;
-struct LaunchReleaseConfig;
 } // namespace tavrel::shell
 
 namespace tavrel::launch {
 
-// The setup hook: never fails.
+// The setup hook. Its Result is the hook's shape; it always succeeds, since
+// neither the promotion nor a check that cannot start stops the program.
 Result<void> setup_app(shell::App& app);
 
 // Moves a verified "pending" bundle to "current", keeping the old one as
@@ -26,10 +26,15 @@ Result<void> setup_app(shell::App& app);
 void promote_pending_bundle(shell::App& app);
 void promote_pending_bundle(const std::filesystem::path& launch_dir);
 
+// Runs one check for the running program (check_launch_update in check.hpp),
+// with its folders, version and settings taken from the app.
+void check_launch_update(shell::App& app);
+
 // Body of the background thread: waits 8 s, then runs one check.
 void background_launch_check(shell::App& app);
 
-// The program's page-command handler: true for the three launch commands.
+// The program's page-command handler: the shell hands it every command the
+// page sends without a "plugin:" prefix. True for the three launch commands.
 bool dispatch_ipc_command(shell::Invocation& call);
 
 // Disables the current bundle: its version goes on "bad.json" and "previous"
@@ -44,9 +49,7 @@ rollback_launch_bundle(const std::optional<std::filesystem::path>& launch_dir);
 // Where a rollback moves the disabled "current" before removing it.
 inline constexpr const char* kDisabledDirName = "disabled";
 
-// The status JSON as launch_status answers it.
-std::string launch_status_json(shell::App& app);
-
-LaunchSettings launch_settings(const shell::LaunchReleaseConfig& config);
+// The status launch_status and launch_check answer, taken now.
+LaunchStatus launch_status(shell::App& app);
 
 } // namespace tavrel::launch

@@ -34,10 +34,6 @@ class JsonCursor; // the reader behind read_manifest
 // Reads the "zip" member's value at the cursor (read_manifest's helper).
 Result<ZipInfo> read_zip_info(JsonCursor& cursor);
 
-// Standard base64 with canonical padding; failures are texts such as
-// "Invalid symbol 10, offset 12.".
-Result<std::vector<std::uint8_t>> decode_base64(std::string_view text);
-
 // The signature file: invalid UTF-8 replaced, Unicode white space trimmed,
 // base64, exactly 64 bytes ("signature error" otherwise).
 Result<std::vector<std::uint8_t>> decode_signature(std::string_view file_bytes);

@@ -1,5 +1,6 @@
 #include "launch_scheme.hpp"
 
+#include "common/content_types.hpp"
 #include "os/files.hpp"
 #include "src/launch/store.hpp"
 #include "src/launch/text.hpp"
@@ -19,32 +20,14 @@ shell::UriResponse status_response(int status) {
 }
 
 std::string_view launch_content_type(std::string_view relative_path) {
-    constexpr std::string_view octet = "application/octet-stream";
     std::string_view last = relative_path.substr(relative_path.rfind('/') + 1);
     std::size_t dot = last.rfind('.');
     if (dot == std::string_view::npos || (dot == 0 && last.find('.', 1) == std::string_view::npos))
-        return octet;
+        return kOctetStream;
     std::string_view ext = last.substr(dot + 1);
     if (!launch::is_valid_utf8(ext))
-        return octet;
-    static constexpr std::pair<std::string_view, std::string_view> types[] = {
-        {"js", "text/javascript; charset=utf-8"},
-        {"mjs", "text/javascript; charset=utf-8"},
-        {"css", "text/css; charset=utf-8"},
-        {"html", "text/html; charset=utf-8"},
-        {"json", "application/json"},
-        {"png", "image/png"},
-        {"jpg", "image/jpeg"},
-        {"jpeg", "image/jpeg"},
-        {"glb", "model/gltf-binary"},
-        {"wasm", "application/wasm"},
-        {"woff2", "font/woff2"},
-    };
-    for (const auto& [e, type] : types) {
-        if (e == ext)
-            return type;
-    }
-    return octet;
+        return kOctetStream;
+    return content_type_of(ext, ServedBy::launch).value_or(kOctetStream);
 }
 
 shell::UriResponse launch_file_response(const std::vector<fs::path>& roots, std::string_view path) {

@@ -16,6 +16,22 @@
 namespace tavrel::launch {
 namespace {
 
+// The whole content of a regular file (links followed); none for anything
+// else or when it cannot be read.
+std::optional<std::string> read_regular_file(const fs::path& path) {
+    std::error_code ec;
+    if (!fs::is_regular_file(path, ec))
+        return std::nullopt;
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        return std::nullopt;
+    std::ostringstream out;
+    out << in.rdbuf();
+    if (in.bad())
+        return std::nullopt;
+    return std::move(out).str();
+}
+
 // Reads a whole file as one strict JSON value: UTF-8, no byte-order mark,
 // nothing but white space around the value.
 std::optional<nlohmann::json> read_json_file(const fs::path& path) {
@@ -52,28 +68,17 @@ std::optional<fs::path> non_empty(const fs::path& base) {
     return base / "launch";
 }
 
-// Writes bytes to path through a temporary file in the same folder and a
-// rename, so that a torn write never leaves a half-written file behind.
+// Writes bytes to path atomically (os::write_file_atomically); a failure is
+// the system's text of the step that failed.
 Result<void> write_file_atomically(const fs::path& path, std::string_view bytes) {
     static std::atomic<unsigned> counter{0};
     fs::path temp = path;
     temp += ".tmp-" + std::to_string(os::process_id()) + "-" + std::to_string(counter++);
-    auto out = os::NewFile::create(temp, 0644, os::IfExists::fail);
-    if (!out)
-        return out.failure();
-    Result<void> done = out->write(bytes);
-    if (done)
-        done = out->flush();
-    auto closed = out->close();
-    if (done)
-        done = std::move(closed);
-    if (done)
-        done = os::replace_file(temp, path);
-    if (!done) {
-        std::error_code ec;
-        fs::remove(temp, ec);
-    }
-    return done;
+    os::AtomicWrite how;
+    how.temp = temp;
+    if (auto failed = os::write_file_atomically(path, bytes, how))
+        return failed->error;
+    return {};
 }
 
 } // namespace
@@ -198,7 +203,7 @@ LaunchStatus launch_status_snapshot(const shell::App& app, const UpdaterState& c
     return launch_status_snapshot(launch_data_dir(app), builtin_launch_dir(app), copy);
 }
 
-std::string write_launch_status_json(const LaunchStatus& status) {
+nlohmann::ordered_json launch_status_document(const LaunchStatus& status) {
     auto text = [](const std::optional<std::string>& value) {
         return value ? nlohmann::ordered_json(*value) : nlohmann::ordered_json(nullptr);
     };
@@ -210,25 +215,16 @@ std::string write_launch_status_json(const LaunchStatus& status) {
     json["busy"] = status.busy;
     json["error"] = text(status.error);
     json["checked"] = status.checked;
-    return json.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
+    return json;
+}
+
+std::string write_launch_status_json(const LaunchStatus& status) {
+    return launch_status_document(status).dump(-1, ' ', false,
+                                               nlohmann::ordered_json::error_handler_t::replace);
 }
 
 Result<os::FileLock> lock_store(const fs::path& launch_dir) {
     return os::FileLock::try_take(launch_dir / kLockFileName, 0644);
-}
-
-std::optional<std::string> read_regular_file(const fs::path& path) {
-    std::error_code ec;
-    if (!fs::is_regular_file(path, ec))
-        return std::nullopt;
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-        return std::nullopt;
-    std::ostringstream out;
-    out << in.rdbuf();
-    if (in.bad())
-        return std::nullopt;
-    return std::move(out).str();
 }
 
 void remove_all_quietly(const fs::path& path) {

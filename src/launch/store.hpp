@@ -6,6 +6,8 @@
 #include "os/file_lock.hpp"
 #include "result.hpp"
 
+#include <nlohmann/json.hpp>
+
 #include <cstdint>
 #include <filesystem>
 #include <mutex>
@@ -32,8 +34,9 @@ struct UpdaterState {
     std::optional<std::string> error;
 };
 
-// The shared check state, one per process. The lock is held only to test,
-// copy or assign the members, never across file or network work.
+// The shared state of the launch-bundle check, one per process. (Named
+// Updater, it only holds the state; the check is check_launch_update.) The lock is held only to
+// test, copy or assign the members, never across file or network work.
 class Updater {
   public:
     UpdaterState copy() const;
@@ -69,6 +72,10 @@ bool is_bundle_dir(const fs::path& dir);
 // The "version" text of dir/"bundle.json" when dir is a bundle; none otherwise.
 std::optional<std::string> bundle_version(const fs::path& dir);
 
+// The launch bundle's own version order, three numbers and nothing else: a
+// piece that is not a number counts as 0, and "1.2" is "1.2.0". It is not the
+// self-updater's SemVer order (services::compare_versions), which refuses
+// such texts, so the two stay apart.
 VersionTriple parse_version(std::string_view text);
 bool is_newer(std::string_view a, std::string_view b);
 
@@ -81,6 +88,11 @@ LaunchStatus launch_status_snapshot(const shell::App& app, const UpdaterState& c
 LaunchStatus launch_status_snapshot(const std::optional<fs::path>& launch_dir,
                                     const std::optional<fs::path>& builtin_dir,
                                     const UpdaterState& copy);
+// The status as the page reads it, members in this order: enabled, active,
+// builtin, pending, busy, error, checked.
+nlohmann::ordered_json launch_status_document(const LaunchStatus& status);
+// The same as JSON text, bytes that are not UTF-8 replaced. The page commands
+// hand the document itself to the bridge, which writes it out once.
 std::string write_launch_status_json(const LaunchStatus& status);
 
 // The exclusive lock on the lock file of a launch folder, so that two copies
@@ -91,11 +103,8 @@ Result<os::FileLock> lock_store(const fs::path& launch_dir);
 
 inline constexpr const char* kLockFileName = ".lock";
 
-// ---- file helpers shared by the check, the promotion, the rollback and the scheme
+// ---- shared by the check (check.cpp) and the promotion and rollback (lifecycle.cpp)
 
-// The whole content of a regular file (links followed); none for anything
-// else or when it cannot be read.
-std::optional<std::string> read_regular_file(const fs::path& path);
 // Removes path with everything below it; failures are ignored.
 void remove_all_quietly(const fs::path& path);
 

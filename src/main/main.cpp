@@ -27,7 +27,8 @@
 
 namespace tavrel {
 
-// The body of the configuration thread.
+// The body of the configuration thread: the one start-up thread that makes the
+// configuration record and the page files into the AppContext.
 shell::AppContext build_context(shell::PageAssets assets) {
     return config::create_app_context(std::move(assets));
 }
@@ -49,7 +50,7 @@ constexpr std::size_t config_stack_size = 8 * 1024 * 1024;
 struct ConfigJob {
     shell::PageAssets assets;
     std::optional<shell::AppContext> context;
-    bool fail_for_test = false; // test builds: "--test-context-panic"
+    bool fail_for_test = false; // test builds: "--test-context-panic" throws instead
 };
 
 void run_config_thread(ConfigJob& job) {
@@ -58,7 +59,9 @@ void run_config_thread(ConfigJob& job) {
             throw std::runtime_error("context creation failed on request");
         job.context = build_context(std::move(job.assets));
     } catch (...) {
-        job.context.reset(); // reported by main as a panic of the thread
+        // No context: main stops with the fixed start-up line, whose
+        // "panicked" means that this thread ended in an exception.
+        job.context.reset();
     }
 }
 
@@ -84,6 +87,8 @@ TestArguments read_test_arguments([[maybe_unused]] int argc, [[maybe_unused]] ch
         };
         if (arg == "--automation") {
             out.options.automation = true;
+        } else if (arg == "--report-first-paint") {
+            out.options.report_first_paint = true;
         } else if (arg == "--test-context-panic") {
             out.context_panic = true;
         } else if (auto v = value("--data-dir")) {

@@ -6,6 +6,7 @@
 #include "result.hpp"
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -58,6 +59,28 @@ Result<void> remove_file(const fs::path& path);
 Result<void> flush_folder(const fs::path& folder);
 // Moves from to to at once, replacing what is there.
 Result<void> replace_file(const fs::path& from, const fs::path& to);
+// Writing a whole file at once: the bytes go to a new file beside it, which is
+// flushed and then moved over it, so that no failure ever leaves a half
+// written file where the old one stood.
+struct AtomicWrite {
+    // The new file's name; it must not exist, and it must be in the target's
+    // folder so that the move stays within one file system.
+    fs::path temp;
+    unsigned create_mode = 0644;
+    std::optional<unsigned> mode; // set on the new file before it is flushed
+    bool flush_folder = false;    // also flush the folder after the move (errors ignored)
+};
+// The step a failed atomic write stopped at, for the caller's own texts.
+enum class WriteStep { create, write, set_mode, flush, close, replace };
+struct WriteFailure {
+    WriteStep step;
+    Error error; // the system's, as the other calls here give it
+};
+// Writes bytes to path as above; after a failure the new file is gone and
+// path is as it was. No value: written.
+std::optional<WriteFailure> write_file_atomically(const fs::path& path, std::string_view bytes,
+                                                  const AtomicWrite& how);
+
 // Moves from to to without ever replacing an existing entry; the failure's
 // text is error_text's, e.g. "File exists (os error 17)".
 Result<void> rename_no_replace(const fs::path& from, const fs::path& to);

@@ -149,6 +149,7 @@ class App {
 // honoured where the shell was compiled with it (tavrel_shell_automation).
 struct RunOptions {
     bool automation = false;                       // accept a WebDriver session
+    bool report_first_paint = false;               // print the page's first paint on stdout
     std::optional<std::filesystem::path> data_dir; // replaces the per-user data folder
 };
 

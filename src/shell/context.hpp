@@ -77,7 +77,7 @@ struct PageAssets {
 
 struct PackageInfo {
     std::string name;
-    std::string version; // semantic version text, "0.4.6"
+    std::string version; // semantic version text, e.g. "0.4.6" (CMake's project version)
     std::string authors;
     std::string description;
     std::string package_name;

@@ -1,5 +1,7 @@
 #include "page_server.hpp"
 
+#include "common/content_types.hpp"
+
 #include <brotli/decode.h>
 
 #include <array>
@@ -32,29 +34,13 @@ std::optional<std::string> brotli_decompress(std::string_view compressed) {
 }
 
 std::string content_type_for(std::string_view path) {
-    static constexpr std::pair<std::string_view, std::string_view> types[] = {
-        {".html", "text/html; charset=utf-8"},
-        {".js", "text/javascript; charset=utf-8"},
-        {".mjs", "text/javascript; charset=utf-8"},
-        {".css", "text/css; charset=utf-8"},
-        {".json", "application/json"},
-        {".svg", "image/svg+xml"},
-        {".png", "image/png"},
-        {".jpg", "image/jpeg"},
-        {".jpeg", "image/jpeg"},
-        {".webp", "image/webp"},
-        {".ico", "image/x-icon"},
-        {".woff2", "font/woff2"},
-        {".woff", "font/woff"},
-        {".ttf", "font/ttf"},
-        {".wasm", "application/wasm"},
-        {".txt", "text/plain; charset=utf-8"},
-        {".map", "application/json"},
-    };
-    for (const auto& [ext, type] : types)
-        if (path.ends_with(ext))
+    // By the name's ending, so a bare ".js" counts as well.
+    for (const auto& [extension, type, served_by] : kContentTypes) {
+        if (served_by != ServedBy::launch && path.size() > extension.size() &&
+            path.ends_with(extension) && path[path.size() - extension.size() - 1] == '.')
             return std::string(type);
-    return "application/octet-stream";
+    }
+    return std::string(kOctetStream);
 }
 
 namespace {

@@ -116,4 +116,21 @@ describe("TimeInput", () => {
     expect(field.value).toBe("23:30");
     expect(log).toEqual([]);
   });
+
+  test("the arrows step the hour around the clock, from what is typed when it is whole", () => {
+    const log: number[] = [];
+    render(<Bound start={1410} log={log} />);
+    const field = screen.getByLabelText<HTMLInputElement>("睡觉");
+    field.focus();
+    fireEvent.keyDown(field, { key: "ArrowUp" });
+    expect(field.value).toBe("00:30");
+    fireEvent.change(field, { target: { value: "0715" } });
+    fireEvent.keyDown(field, { key: "ArrowDown" });
+    fireEvent.keyDown(field, { key: "ArrowDown" });
+    expect(field.value).toBe("05:15");
+    fireEvent.change(field, { target: { value: "7" } });
+    fireEvent.keyDown(field, { key: "ArrowDown" });
+    expect(field.value).toBe("04:15");
+    expect(log).toEqual([30, 435, 375, 315, 255]);
+  });
 });

@@ -41,7 +41,8 @@ type TimeInputProps = Omit<
  *
  * While the field has focus its text stays as typed; only a whole time is handed on. Leaving it
  * or pressing Escape shows the stored time again. Focusing it selects its text, so that what is
- * typed replaces the time shown.
+ * typed replaces the time shown. The up and down arrows step the hour, as the web view's own
+ * time field does with its hour part.
  */
 export function TimeInput({ minutes, onCommit, ...rest }: TimeInputProps) {
   const [typed, setTyped] = useState<string | null>(null);
@@ -74,6 +75,13 @@ export function TimeInput({ minutes, onCommit, ...rest }: TimeInputProps) {
       }}
       onKeyDown={(event) => {
         if (event.key === "Escape") setTyped(null);
+        if (event.key === "ArrowUp" || event.key === "ArrowDown") {
+          event.preventDefault();
+          const shown = readTypedTime(typed ?? "") ?? minutes;
+          const next = (shown + (event.key === "ArrowUp" ? 60 : -60) + 1440) % 1440;
+          setTyped(minutesToClock(next));
+          onCommit(next);
+        }
       }}
       onBlur={() => setTyped(null)}
     />

@@ -168,6 +168,33 @@ Result<void> replace_file(const fs::path& from, const fs::path& to) {
     return {};
 }
 
+std::optional<WriteFailure> write_file_atomically(const fs::path& path, std::string_view bytes,
+                                                  const AtomicWrite& how) {
+    auto out = NewFile::create(how.temp, how.create_mode, IfExists::fail);
+    if (!out)
+        return WriteFailure{WriteStep::create, out.failure()};
+    auto failed = [&](WriteStep step, const Result<void>& result) {
+        std::error_code ec;
+        fs::remove(how.temp, ec);
+        return WriteFailure{step, result.failure()};
+    };
+    if (auto written = out->write(bytes); !written)
+        return failed(WriteStep::write, written);
+    if (how.mode) {
+        if (auto kept = out->set_mode(*how.mode); !kept)
+            return failed(WriteStep::set_mode, kept);
+    }
+    if (auto flushed = out->flush(); !flushed)
+        return failed(WriteStep::flush, flushed);
+    if (auto closed = out->close(); !closed)
+        return failed(WriteStep::close, closed);
+    if (auto moved = replace_file(how.temp, path); !moved)
+        return failed(WriteStep::replace, moved);
+    if (how.flush_folder) // the move itself reaches the disk with the folder
+        static_cast<void>(flush_folder(path.parent_path()));
+    return std::nullopt;
+}
+
 Result<void> rename_no_replace(const fs::path& from, const fs::path& to) {
     if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0)
         return {};

@@ -164,6 +164,8 @@ Result<void> GtkPlatform::init() {
         g_signal_connect(context_.get(), "automation-started",
                          G_CALLBACK(&GtkPlatform::on_automation_started), this);
     }
+    if (app_.options().report_first_paint)
+        add_paint_report();
 #endif
     return {};
 }

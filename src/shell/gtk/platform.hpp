@@ -95,6 +95,7 @@ class GtkPlatform final : public Platform {
     static void on_automation_started(WebKitWebContext*, WebKitAutomationSession* session,
                                       gpointer self);
     static WebKitWebView* on_create_web_view(WebKitAutomationSession*, gpointer self);
+    void add_paint_report();
 #endif
 
     ShellApp& app_;

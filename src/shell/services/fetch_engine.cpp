@@ -30,7 +30,7 @@ struct FetchEngine::Transfer {
     // head as it is being received
     long redirects_seen = 0;
     std::string pending_status_text;
-    HeaderList pending_headers;
+    net::HeaderList pending_headers;
     bool head_ready = false;
     FetchHead head;
     std::optional<FetchError> failure;
@@ -46,7 +46,7 @@ struct FetchEngine::Shared {
     std::map<std::uint64_t, std::shared_ptr<Transfer>> transfers;
     std::uint64_t next_rid = 1;
 
-    CurlShare share;
+    net::CurlShare share;
     std::array<std::mutex, CURL_LOCK_DATA_LAST> share_locks;
     std::atomic<bool> cookies_loaded{false};
 
@@ -268,11 +268,11 @@ void run_transfer(std::shared_ptr<FetchEngine::Shared> shared,
     const auto& request = t.request;
     const auto& options = shared->options;
     char error[CURL_ERROR_SIZE] = {};
-    CurlEasy handle = open_transfer(
+    net::CurlEasy handle = net::open_transfer(
         request.url, error, {request.connect_timeout_ms, request.timeout_ms, options.user_agent});
     TransferContext ctx{shared, transfer, handle.get(), std::nullopt};
     CURLcode code = CURLE_FAILED_INIT;
-    CurlSlist headers;
+    net::CurlSlist headers;
     if (handle) {
         CURL* h = handle.get();
         curl_easy_setopt(h, CURLOPT_SHARE, shared->share.get());
@@ -348,7 +348,7 @@ void run_transfer(std::shared_ptr<FetchEngine::Shared> shared,
         } else if (ctx.write_failure) {
             t.failure = FetchError{*ctx.write_failure, false};
         } else {
-            t.failure = FetchError{curl_failure_text(code, error), false};
+            t.failure = FetchError{net::curl_failure_text(code, error), false};
         }
         t.finished = true;
         collect(t, delivery);
@@ -376,7 +376,7 @@ void abort_transfer(FetchEngine::Transfer& transfer) {
 } // namespace
 
 FetchEngine::FetchEngine(FetchEngineOptions options) : shared_(std::make_shared<Shared>()) {
-    ensure_curl_initialised();
+    net::ensure_curl_initialised();
     shared_->options = std::move(options);
     shared_->share.reset(curl_share_init());
     CURLSH* share = shared_->share.get();

@@ -5,7 +5,7 @@
 
 #include "result.hpp"
 
-#include "curl_util.hpp"
+#include "net/curl.hpp"
 
 #include <chrono>
 #include <cstdint>
@@ -20,7 +20,7 @@ namespace tavrel::services {
 struct FetchRequest {
     std::string method = "GET";
     std::string url;
-    HeaderList headers{};
+    net::HeaderList headers{};
     std::optional<std::string> body{};
     long connect_timeout_ms = 30'000;
     long timeout_ms = 0;     // whole transfer; 0: none (a chat reply may stream for long)
@@ -30,8 +30,8 @@ struct FetchRequest {
 struct FetchHead {
     long status = 0;
     std::string status_text;
-    HeaderList headers; // of the final response, in the order received
-    std::string url;    // after redirects
+    net::HeaderList headers; // of the final response, in the order received
+    std::string url;         // after redirects
 };
 
 struct FetchError {

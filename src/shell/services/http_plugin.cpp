@@ -27,7 +27,7 @@ namespace {
 
 constexpr const char* kCookieFile = "http-cookies.txt";
 
-shell::Json headers_json(const HeaderList& headers) {
+shell::Json headers_json(const net::HeaderList& headers) {
     shell::Json list = shell::Json::array();
     for (const auto& [name, value] : headers)
         list.push_back(shell::Json::array({name, value}));

@@ -1,5 +1,7 @@
 #include "minisign.hpp"
 
+#include "common/base64.hpp"
+
 #include <sodium.h>
 
 #include <cstdint>
@@ -39,56 +41,16 @@ constexpr std::string_view kTrusted = "trusted comment: ";
 } // namespace
 
 std::optional<std::string> decode_base64(std::string_view text) {
-    // Written out rather than taken from the crypto library, whose decoder
-    // takes bytes 0x80 to 0xFF for symbols.
-    auto value = [](char c) -> int {
-        if (c >= 'A' && c <= 'Z')
-            return c - 'A';
-        if (c >= 'a' && c <= 'z')
-            return c - 'a' + 26;
-        if (c >= '0' && c <= '9')
-            return c - '0' + 52;
-        if (c == '+')
-            return 62;
-        if (c == '/')
-            return 63;
-        return -1;
-    };
     std::string symbols;
     symbols.reserve(text.size());
-    std::size_t pad = 0;
     for (char c : text) {
-        if (c == ' ' || c == '\t' || c == '\r' || c == '\n')
-            continue;
-        if (c == '=') {
-            ++pad;
-            continue;
-        }
-        // Nothing but padding after the first "=", and only the alphabet.
-        if (pad > 0 || value(c) < 0)
-            return std::nullopt;
-        symbols.push_back(c);
+        if (c != ' ' && c != '\t' && c != '\r' && c != '\n')
+            symbols.push_back(c);
     }
-    if ((symbols.size() + pad) % 4 != 0 || pad > 2 || symbols.size() % 4 == 1)
+    auto bytes = tavrel::decode_base64(symbols);
+    if (!bytes)
         return std::nullopt;
-    if (pad > 0 && symbols.size() % 4 + pad != 4)
-        return std::nullopt;
-    std::string out;
-    out.reserve(symbols.size() / 4 * 3 + 2);
-    std::uint32_t acc = 0;
-    int bits = 0;
-    for (char c : symbols) {
-        acc = (acc << 6) | static_cast<std::uint32_t>(value(c));
-        bits += 6;
-        if (bits >= 8) {
-            bits -= 8;
-            out.push_back(static_cast<char>((acc >> bits) & 0xFF));
-            acc &= (1u << bits) - 1;
-        }
-    }
-    if (bits > 0 && acc != 0) // the last symbol's unused bits must be zero
-        return std::nullopt;
-    return out;
+    return std::string(bytes->begin(), bytes->end());
 }
 
 Result<MinisignKey> parse_minisign_public_key(std::string_view configured) {

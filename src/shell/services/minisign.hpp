@@ -28,7 +28,8 @@ Result<MinisignKey> parse_minisign_public_key(std::string_view configured);
 Result<std::string> verify_minisign(const MinisignKey& key, std::string_view signature,
                                     std::string_view data);
 
-// Standard base64 with line breaks and surrounding white space ignored.
+// The program's base64 decoder (common/base64.hpp) after every space, tab
+// and line break is taken out, as key and signature files are wrapped.
 std::optional<std::string> decode_base64(std::string_view text);
 
 } // namespace tavrel::services

@@ -169,17 +169,17 @@ FeedResult check_for_update(const UpdaterSettings& settings) {
     long status = 0;
     std::string body;
     bool too_big = false;
-    DownloadOptions options = settings.http;
+    net::DownloadOptions options = settings.http;
     if (options.total_timeout_ms == 0)
         options.total_timeout_ms = 60'000;
-    auto fetched = blocking_get(settings.endpoint, options,
-                                {[&](long s, std::int64_t) { status = s; },
-                                 [&](std::string_view chunk) {
-                                     if (body.size() + chunk.size() > kMaxFeed)
-                                         return !(too_big = true);
-                                     body.append(chunk);
-                                     return true;
-                                 }});
+    auto fetched = net::blocking_get(settings.endpoint, options,
+                                     {[&](long s, std::int64_t) { status = s; },
+                                      [&](std::string_view chunk) {
+                                          if (body.size() + chunk.size() > kMaxFeed)
+                                              return !(too_big = true);
+                                          body.append(chunk);
+                                          return true;
+                                      }});
     if (too_big)
         return fail("the update feed is too large");
     if (!fetched)
@@ -209,7 +209,7 @@ Result<std::string> download_update(const UpdaterSettings& settings, const Updat
     std::string package;
     std::string stop_reason;
     bool started = false;
-    auto fetched = blocking_get(
+    auto fetched = net::blocking_get(
         update.url, settings.http,
         {[&](long s, std::int64_t length) {
              status = s;
@@ -277,28 +277,25 @@ Result<void> install_program_file(const std::filesystem::path& program, std::str
     sodium_bin2hex(hex, sizeof hex, random, sizeof random);
     const fs::path temp = dir / ("." + program.filename().string() + ".update-" + hex);
 
-    // Whatever fails after the new file exists takes it away again.
-    auto dropped = [&](const Result<void>& step, const char* what) {
-        std::error_code ec;
-        fs::remove(temp, ec);
-        return fail(std::string(what) + ": " + step.error());
+    auto failed = os::write_file_atomically(
+        program, bytes, {.temp = temp, .create_mode = 0700, .mode = *mode, .flush_folder = true});
+    if (!failed)
+        return {};
+    // Each step's own words before the system's text.
+    static constexpr std::pair<os::WriteStep, std::string_view> kSteps[] = {
+        {os::WriteStep::create, "cannot write beside the program"},
+        {os::WriteStep::write, "cannot write the new program"},
+        {os::WriteStep::set_mode, "cannot set the new program's permissions"},
+        {os::WriteStep::flush, "cannot flush the new program"},
+        {os::WriteStep::close, "cannot close the new program"},
+        {os::WriteStep::replace, "cannot replace the program"},
     };
-    auto out = os::NewFile::create(temp, 0700, os::IfExists::fail);
-    if (!out)
-        return fail("cannot write beside the program: " + out.error());
-    if (auto written = out->write(bytes); !written)
-        return dropped(written, "cannot write the new program");
-    if (auto kept = out->set_mode(*mode); !kept)
-        return dropped(kept, "cannot set the new program's permissions");
-    if (auto flushed = out->flush(); !flushed)
-        return dropped(flushed, "cannot flush the new program");
-    if (auto closed = out->close(); !closed)
-        return dropped(closed, "cannot close the new program");
-    if (auto moved = os::replace_file(temp, program); !moved)
-        return dropped(moved, "cannot replace the program");
-    // The rename itself reaches the disk with the folder.
-    static_cast<void>(os::flush_folder(dir));
-    return {};
+    std::string_view what;
+    for (const auto& [step, text] : kSteps) {
+        if (step == failed->step)
+            what = text;
+    }
+    return fail(std::string(what) + ": " + failed->error.text);
 }
 
 } // namespace tavrel::services

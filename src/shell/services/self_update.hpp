@@ -5,8 +5,8 @@
 
 #include "result.hpp"
 
-#include "curl_util.hpp"
 #include "minisign.hpp"
+#include "net/curl.hpp"
 
 #include <cstdint>
 #include <filesystem>
@@ -19,7 +19,8 @@ namespace tavrel::services {
 
 // Semantic versions ("1.2.3", "v1.2.3", "1.2.3-beta.1+build"): negative,
 // zero or positive as a is older than, equal to or newer than b; nothing when
-// either is not a version.
+// either is not a version. (SemVer 2.0, for the update feed; the launch
+// bundle's looser three-number order is launch::is_newer's.)
 std::optional<int> compare_versions(std::string_view a, std::string_view b);
 
 // This program's entry in a feed's "platforms", e.g. "linux-x86_64".
@@ -47,7 +48,7 @@ struct UpdaterSettings {
     std::string current_version; // the running program's
     std::string platform = current_update_platform();
     std::filesystem::path program; // the file an install replaces
-    DownloadOptions http;
+    net::DownloadOptions http;
     std::uint64_t max_package_bytes = 512ull << 20;
 };
 

@@ -330,12 +330,12 @@ test("the terms editor's 上课日期 and a lesson's 开始 typed in", async () 
     const weekday = ((new Date().getDay() + 6) % 7) + 1;
     await host.execute((w) => {
       const select = /** @type {HTMLSelectElement} */ (
-        document.querySelector('.slot-row select[aria-label="星期"]')
+        document.querySelector('.slot-row select[aria-label^="星期"]')
       );
       select.value = String(w);
       select.dispatchEvent(new Event("change", { bubbles: true }));
     }, weekday);
-    await clickInto(host, '.slot-row input[aria-label="开始"]');
+    await clickInto(host, '.slot-row input[aria-label^="开始"]');
     await press(host, "0900" + key.tab);
     await planner.click(".sheet .btn-primary", "保存");
     const doc = await storedWhen(

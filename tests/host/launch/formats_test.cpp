@@ -1,3 +1,4 @@
+#include "src/common/base64.hpp"
 #include "src/launch/formats.hpp"
 #include "support.hpp"
 
@@ -6,6 +7,7 @@
 
 using namespace tavrel::launch;
 using namespace launch_test;
+using tavrel::decode_base64;
 
 namespace {
 

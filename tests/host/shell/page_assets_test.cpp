@@ -109,3 +109,38 @@ TEST(PageServer, DamagedBytesAnswer500) {
 }
 
 } // namespace
+
+namespace {
+
+// The page server types a file by how its name ends; the launch bundle's own
+// types (glb) are not the page's.
+TEST(PageServer, ContentTypesByTheNamesEnding) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"index.html", "text/html; charset=utf-8"},
+        {"assets/index-1a2b.js", "text/javascript; charset=utf-8"},
+        {"w.mjs", "text/javascript; charset=utf-8"},
+        {"assets/a.css", "text/css; charset=utf-8"},
+        {"m.json", "application/json"},
+        {"icon.svg", "image/svg+xml"},
+        {"a.png", "image/png"},
+        {"a.jpg", "image/jpeg"},
+        {"a.jpeg", "image/jpeg"},
+        {"a.webp", "image/webp"},
+        {"favicon.ico", "image/x-icon"},
+        {"f.woff2", "font/woff2"},
+        {"f.woff", "font/woff"},
+        {"f.ttf", "font/ttf"},
+        {"x.wasm", "application/wasm"},
+        {"robots.txt", "text/plain; charset=utf-8"},
+        {"assets/index.js.map", "application/json"},
+        {".js", "text/javascript; charset=utf-8"},
+        {"rocket.glb", "application/octet-stream"},
+        {"LOGO.PNG", "application/octet-stream"},
+        {"README", "application/octet-stream"},
+        {"js", "application/octet-stream"},
+    };
+    for (const auto& [path, want] : cases)
+        EXPECT_EQ(shell::content_type_for(path), want) << path;
+}
+
+} // namespace

@@ -17,7 +17,7 @@
 #include <utility>
 #include <vector>
 
-namespace tavrel::services {
+namespace tavrel::net {
 
 using HeaderList = std::vector<std::pair<std::string, std::string>>;
 
@@ -44,10 +44,6 @@ void ensure_curl_initialised();
 // "tls"/"certificate". Readers sort failures by those words, so each text
 // carries only the words of its own kind.
 std::string curl_failure_text(CURLcode code, const char* detail);
-
-// Restricts a handle to http and https, for the first request and every
-// redirect.
-void restrict_to_http(CURL* handle);
 
 // What differs between transfers among the options every one of them sets.
 struct TransferSetup {
@@ -80,4 +76,4 @@ struct DownloadOptions {
 Result<void> blocking_get(const std::string& url, const DownloadOptions& options,
                           const DownloadHooks& hooks);
 
-} // namespace tavrel::services
+} // namespace tavrel::net

@@ -1,8 +1,8 @@
-#include "curl_util.hpp"
+#include "net/curl.hpp"
 
 #include <mutex>
 
-namespace tavrel::services {
+namespace tavrel::net {
 
 void ensure_curl_initialised() {
     static std::once_flag once;
@@ -58,11 +58,6 @@ std::string curl_failure_text(CURLcode code, const char* detail) {
     }
 }
 
-void restrict_to_http(CURL* handle) {
-    curl_easy_setopt(handle, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(handle, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-}
-
 CurlEasy open_transfer(const std::string& url, char (&error)[CURL_ERROR_SIZE],
                        const TransferSetup& setup) {
     ensure_curl_initialised();
@@ -71,7 +66,9 @@ CurlEasy open_transfer(const std::string& url, char (&error)[CURL_ERROR_SIZE],
         return handle;
     CURL* h = handle.get();
     curl_easy_setopt(h, CURLOPT_URL, url.c_str());
-    restrict_to_http(h);
+    // http and https only, for the first request and every redirect.
+    curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(h, CURLOPT_ERRORBUFFER, error);
     curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, setup.connect_timeout_ms);
@@ -142,4 +139,4 @@ Result<void> blocking_get(const std::string& url, const DownloadOptions& options
     return {};
 }
 
-} // namespace tavrel::services
+} // namespace tavrel::net
