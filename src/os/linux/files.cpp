@@ -45,7 +45,7 @@ Error not_there() {
 // For an entry that did not open: a link, or anything else. (With
 // O_DIRECTORY a link fails as "not a folder", so the entry itself is looked at.)
 Error refusal_for(int dir_fd, const char* name) {
-    struct stat st {};
+    struct stat st{};
     if (::fstatat(dir_fd, name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode))
         return Error{std::strerror(ELOOP), ELOOP};
     return not_there();
@@ -131,7 +131,7 @@ Result<void> create_if_missing(const fs::path& path, unsigned mode) {
 }
 
 Result<unsigned> file_mode(const fs::path& path) {
-    struct stat info {};
+    struct stat info{};
     if (::stat(path.c_str(), &info) != 0)
         return last_error();
     return static_cast<unsigned>(info.st_mode & 07777);
@@ -223,7 +223,7 @@ Result<std::string> read_whole_file(const fs::path& path) {
     Fd file(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
     if (file.get() < 0)
         return last_error();
-    struct stat st {};
+    struct stat st{};
     if (::fstat(file.get(), &st) != 0)
         return last_error();
     if (S_ISDIR(st.st_mode))
@@ -264,7 +264,7 @@ Result<std::string> read_file_beneath(const fs::path& root,
                      O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
     if (file.get() < 0)
         return refusal_for(dir.get(), name.c_str());
-    struct stat st {};
+    struct stat st{};
     if (::fstat(file.get(), &st) != 0 || !S_ISREG(st.st_mode))
         return not_there();
     auto body = read_all(file.get());
