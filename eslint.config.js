@@ -5,26 +5,31 @@ import reactHooks from "eslint-plugin-react-hooks";
 import { createNodeResolver, importX } from "eslint-plugin-import-x";
 import globals from "globals";
 
-// The page's layers, lowest first. An arrow points only downwards:
+// The page's layers, lowest first. An arrow points downwards, with one exception: the shell may
+// read the platform flags (ui/platform.ts), which themselves import nothing.
 //   planner/    the document, its storage and the small helpers every layer uses (errorText,
 //               createStore); imports nothing outside itself, and is used through its index
 //   shell/      the page side of the host bridge; only the platform flags (ui/platform.ts)
 //               besides itself
 //   ui/         shared components, the page's context and its platform flags; the planner only
 //   sync/       the GitHub sync: the planner, the shell and the platform flags
-//   focus/      the focus overlay: the planner, the shell and ui/; outside it, only its two
-//               entries are used (FocusSession.tsx, loaded on demand, and launch.ts, the launch
-//               bundle's status for the settings)
+//   focus/      the focus overlay (session/, and the two modes flight/ and launch/): the planner,
+//               the shell and ui/; outside it, only its two entries are used (focus/index.ts, the
+//               launch content's status for the update panel, and session/FocusSession.tsx, the
+//               overlay, loaded on demand)
 //   assistant/  the assistant panel: the planner, the shell, sync/ and ui/
-//   views/      one folder per screen or sheet; any layer above, and another view only through
-//               its public entry, views/NAME/index.ts
+//   views/      one folder per screen or sheet (views/update holds the app's self-update); any
+//               layer above, and another view only through its public entry, views/NAME/index.ts
+//               (and views/update/panel.ts)
 //   web/*.tsx   the app shell (App, main, announcements): everything, through the same entries
 // Test files keep the same rules.
 const views = readdirSync("web/views", { withFileTypes: true })
   .filter((entry) => entry.isDirectory())
   .map((entry) => entry.name);
-const viewEntries = "web/views/*/index.ts";
-const focusEntries = ["web/focus/{FocusSession.tsx,launch.ts}"];
+// The update view has a second entry, panel.ts: the settings load its panel with the Week page,
+// while the app shell's entry, index.ts, is in the first script.
+const viewEntries = ["web/views/{*/index,update/panel}.ts"];
+const focusEntries = ["web/focus/{index.ts,session/FocusSession.tsx}"];
 // Tests of any layer may use the shared test helpers (web/testing/); a rule further down keeps
 // them out of the product.
 const only = (folder, allowed, message) => ({
@@ -38,8 +43,16 @@ const layerZones = [
   only("shell", ["ui/platform.ts"], "The shell's modules stand below every other layer."),
   only("ui", ["planner"], "Shared components never import a feature or a view."),
   only("sync", ["planner", "shell", "ui/platform.ts"], "Sync stands below the views."),
-  only("focus", ["planner", "shell", "ui"], "The focus overlay never imports sync, the assistant or a view."),
-  only("assistant", ["planner", "shell", "sync", "ui"], "The assistant never imports focus or a view."),
+  only(
+    "focus",
+    ["planner", "shell", "ui"],
+    "The focus overlay never imports sync, the assistant or a view.",
+  ),
+  only(
+    "assistant",
+    ["planner", "shell", "sync", "ui"],
+    "The assistant never imports focus or a view.",
+  ),
   {
     target: "web/views",
     from: ["web/*.ts", "web/*.tsx"],
@@ -48,13 +61,14 @@ const layerZones = [
   ...views.map((view) => ({
     target: `web/views/${view}`,
     from: `web/views/!(${view})/**`,
-    except: [viewEntries],
-    message: "Another view is used through its public entry, views/NAME/index.ts.",
+    except: viewEntries,
+    message:
+      "Another view is used through its public entry, views/NAME/index.ts (or views/update/panel.ts).",
   })),
   {
     target: ["web/*.{ts,tsx}"],
     from: "web/views/**",
-    except: [viewEntries],
+    except: viewEntries,
     message: "A view is used through its public entry, views/NAME/index.ts.",
   },
   {
@@ -67,12 +81,12 @@ const layerZones = [
     target: ["web/*.{ts,tsx}", "web/!(focus)/**"],
     from: "web/focus/**",
     except: focusEntries,
-    message: "Outside the focus overlay only FocusSession.tsx and launch.ts are used.",
+    message: "Outside the focus overlay only focus/index.ts and session/FocusSession.tsx are used.",
   },
 ];
 
 export default tseslint.config(
-  { ignores: ["build/**", "node_modules/**", "web/focus/coast-data.ts"] },
+  { ignores: ["build/**", "node_modules/**", "web/focus/flight/coast-data.ts"] },
   js.configs.recommended,
   ...tseslint.configs.recommended,
   {
@@ -82,7 +96,10 @@ export default tseslint.config(
     rules: {
       "react-hooks/rules-of-hooks": "error",
       "react-hooks/exhaustive-deps": "warn",
-      "@typescript-eslint/no-unused-vars": ["error", { argsIgnorePattern: "^_", varsIgnorePattern: "^_" }],
+      "@typescript-eslint/no-unused-vars": [
+        "error",
+        { argsIgnorePattern: "^_", varsIgnorePattern: "^_" },
+      ],
     },
   },
   {
@@ -91,12 +108,17 @@ export default tseslint.config(
     settings: {
       "import-x/extensions": [".ts", ".tsx", ".js"],
       "import-x/parsers": { "@typescript-eslint/parser": [".ts", ".tsx"] },
-      "import-x/resolver-next": [createNodeResolver({ extensions: [".ts", ".tsx", ".js", ".json"] })],
+      "import-x/resolver-next": [
+        createNodeResolver({ extensions: [".ts", ".tsx", ".js", ".json"] }),
+      ],
     },
     rules: {
       // Type-only imports count too: a circle of types still ties the two modules together.
       "import-x/no-cycle": ["error", { ignoreExternal: true, includeTypes: true }],
-      "import-x/no-restricted-paths": ["error", { basePath: import.meta.dirname, zones: layerZones }],
+      "import-x/no-restricted-paths": [
+        "error",
+        { basePath: import.meta.dirname, zones: layerZones },
+      ],
     },
   },
   {

@@ -1,5 +1,5 @@
 #!/usr/bin/env node
-// Builds web/focus/coast-data.ts, the coastline of the flight map, from the
+// Builds web/focus/flight/coast-data.ts, the coastline of the flight map, from the
 // Natural Earth land polygons (public domain) that the world-atlas package
 // ships as TopoJSON.
 //
@@ -249,7 +249,7 @@ export const coastRings: readonly (readonly number[])[] = [
 ${body}
 ];
 `;
-  await writeFile(path.join(root, "web/focus/coast-data.ts"), text);
+  await writeFile(path.join(root, "web/focus/flight/coast-data.ts"), text);
   console.log(
     `${rings.length} rings, ${total} points (min ${counts[0]}, median ${
       counts[counts.length >> 1]

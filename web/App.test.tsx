@@ -17,7 +17,7 @@ vi.mock("./views/ideas/IdeasPage", () => ({
   ),
 }));
 vi.mock("./views/editor/EditorSheet", () => ({ EditorSheet: StubEditor }));
-vi.mock("./focus/FocusSession", () => ({
+vi.mock("./focus/session/FocusSession", () => ({
   FocusSession: ({ itemId }: { itemId: string }) => <div data-testid="focus">{itemId}</div>,
 }));
 vi.mock("./assistant/AssistantPanel", () => ({

@@ -35,7 +35,7 @@ const WeekPage = lazy(() =>
 // fetched once the page has settled after its first paint (or when a session
 // is started before that), so that a start shows it in the same frame.
 const focusOverlay = preloadable(() =>
-  import("./focus/FocusSession").then((module) => module.FocusSession),
+  import("./focus/session/FocusSession").then((module) => module.FocusSession),
 );
 const FocusSession = focusOverlay.Component;
 const overlayPreloadMs = 1000;

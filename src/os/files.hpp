@@ -67,8 +67,9 @@ struct AtomicWrite {
     // folder so that the move stays within one file system.
     fs::path temp;
     unsigned create_mode = 0644;
-    std::optional<unsigned> mode; // set on the new file before it is flushed
-    bool flush_folder = false;    // also flush the folder after the move (errors ignored)
+    IfExists existing_temp = IfExists::fail; // what a new file left behind by a crash gets
+    std::optional<unsigned> mode;            // set on the new file before it is flushed
+    bool flush_folder = false; // also flush the folder after the move (errors ignored)
 };
 // The step a failed atomic write stopped at, for the caller's own texts.
 enum class WriteStep { create, write, set_mode, flush, close, replace };
@@ -79,6 +80,10 @@ struct WriteFailure {
 // Writes bytes to path as above; after a failure the new file is gone and
 // path is as it was. No value: written.
 std::optional<WriteFailure> write_file_atomically(const fs::path& path, std::string_view bytes,
+                                                  const AtomicWrite& how);
+// The same for a file given in pieces, written one after the other.
+std::optional<WriteFailure> write_file_atomically(const fs::path& path,
+                                                  const std::vector<std::string_view>& pieces,
                                                   const AtomicWrite& how);
 
 // Moves from to to without ever replacing an existing entry; the failure's

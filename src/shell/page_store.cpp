@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <string_view>
+#include <vector>
 
 namespace tavrel::shell {
 
@@ -34,25 +36,31 @@ Result<void> sync_folder(const fs::path& folder) {
 
 Result<void> write_file(const fs::path& folder, const std::string& file,
                         const PageStore::Pieces& pieces) {
-    const fs::path temp = folder / (std::string(temp_prefix) + file);
-    // Whatever fails after the temporary file exists takes it away again.
-    auto dropped = [&](const Result<void>& step, std::string_view what) {
-        std::error_code ec;
-        fs::remove(temp, ec);
-        return failure(step.code(), what);
-    };
-    {
-        auto out = os::NewFile::create(temp, 0600, os::IfExists::truncate);
-        if (!out)
-            return failure(out.code(), "create " + temp.filename().string());
-        for (const auto& piece : pieces)
-            if (auto written = out->write(*piece); !written)
-                return dropped(written, "write " + file);
-        if (auto flushed = out->flush(); !flushed)
-            return dropped(flushed, "flush " + file);
+    os::AtomicWrite how;
+    how.temp = folder / (std::string(temp_prefix) + file);
+    how.create_mode = 0600;
+    how.existing_temp = os::IfExists::truncate;
+    std::vector<std::string_view> bytes;
+    bytes.reserve(pieces.size());
+    for (const auto& piece : pieces)
+        bytes.emplace_back(*piece);
+    // A failed write leaves no temporary file behind.
+    if (auto failed = os::write_file_atomically(folder / file, bytes, how)) {
+        switch (failed->step) {
+        case os::WriteStep::create:
+            return failure(failed->error.code, "create " + how.temp.filename().string());
+        case os::WriteStep::write:
+            return failure(failed->error.code, "write " + file);
+        case os::WriteStep::set_mode:
+        case os::WriteStep::flush:
+            return failure(failed->error.code, "flush " + file);
+        case os::WriteStep::close:
+            return failure(failed->error.code, "close " + file);
+        case os::WriteStep::replace:
+            return failure(failed->error.code, "replace " + file);
+        }
     }
-    if (auto moved = os::replace_file(temp, folder / file); !moved)
-        return dropped(moved, "replace " + file);
+    // Unlike the writer's own folder flush, a failure here is the write's.
     return sync_folder(folder);
 }
 

@@ -386,11 +386,6 @@ function readStoredDocument(text: string): { data: PlannerData; repaired: boolea
   return data && { data, repaired: !keptAsStored(raw, data) };
 }
 
-/** Parses a stored document text: the document, or null when it cannot be loaded. */
-export function parseStoredDocument(text: string): PlannerData | null {
-  return readStoredDocument(text)?.data ?? null;
-}
-
 export function loadData(): LoadOutcome {
   const cause = keyStorage.unreadable(plannerStorageKey);
   if (cause === notTextCause) return { kind: "unreadable", text: null };

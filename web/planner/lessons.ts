@@ -35,6 +35,10 @@ export function parseDate(text: string): number | null {
   return localDate(Number(m[1]), Number(m[2]) - 1, Number(m[3])).getTime();
 }
 
+/**
+ * The local date as eight digits, year, month and day: the date part of a lesson's id (which
+ * generateLessons writes from the Date it already holds, without a second Date).
+ */
 export function dateKey(t: number): string {
   const d = new Date(t);
   return `${d.getFullYear()}${pad2(d.getMonth() + 1)}${pad2(d.getDate())}`;

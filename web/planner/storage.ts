@@ -482,7 +482,10 @@ function hostHome(): Homes["host"] {
   return { bridge: bridge as HostKeyStore, snapshot };
 }
 
-/** The page's one storage, in the home it runs in. */
+/**
+ * The page's one storage, in the home it runs in. It is made when this module loads, before any
+ * store starts; inside the host the move out of local storage runs then too.
+ */
 export const keyStorage: KeyStorage = createKeyStorage({
   local: localStorageOrNull,
   host: hostHome(),

@@ -1,6 +1,6 @@
-// The page's one planner document: kept in memory, written whole to its storage on every
-// commit, and announced synchronously to every listener. The app starts it (`startPlanner`)
-// before it renders.
+// The page's one planner document: kept in memory, written to its storage on every commit (in
+// pieces: inside the host only the pieces a change touched travel), and announced synchronously
+// to every listener. The app starts it (`startPlanner`) before it renders.
 import { createStore, useStore } from "./createStore";
 import {
   emptyData,
@@ -26,8 +26,8 @@ export const unreadableStorageKey = storageKeys.dataUnreadable;
 
 type Listener = () => void;
 
-// Holds a document once the planner has started; each start makes a new one.
-let document = createStore<PlannerData>(undefined as unknown as PlannerData);
+// The store that holds the document once the planner has started; each start makes a new one.
+let documentStore = createStore<PlannerData>(undefined as unknown as PlannerData);
 // An unreadable stored document that is not copied aside yet: until it is, the document is kept
 // in memory only, so what is stored under the main key is never overwritten. `text` is null when
 // the host holds bytes that are no text.
@@ -194,7 +194,7 @@ export function useSetAsideKey(): string | null {
 
 function commitData(data: PlannerData): void {
   writeDocument(data);
-  document.set(data);
+  documentStore.set(data);
 }
 
 /**
@@ -204,9 +204,9 @@ function commitData(data: PlannerData): void {
  */
 function adoptStoredPieces(loaded: PlannerData): void {
   if (keyStorage.home !== "host") return;
-  const current = document;
+  const current = documentStore;
   const run = () => {
-    if (current !== document || current.get() !== loaded) return; // changed already
+    if (current !== documentStore || current.get() !== loaded) return; // changed already
     keyStorage.adoptPieces(plannerStorageKey, documentPieces(loaded));
   };
   const idle = (globalThis as { requestIdleCallback?: (run: () => void, o: object) => void })
@@ -226,14 +226,14 @@ export function startPlanner(): void {
   asideCopied = false;
   setAside = createStore<string | null>(null);
   unreadableDocument = createStore<UnreadableDocument | null>(null);
-  document = createStore<PlannerData>(undefined as unknown as PlannerData);
+  documentStore = createStore<PlannerData>(undefined as unknown as PlannerData);
   const outcome = loadData();
   if (outcome.kind === "document") {
     // The stored text already holds this document: writing it again would only cost the start
     // a serialisation and a write of the whole document.
     if (outcome.repaired) commitData(outcome.data);
     else {
-      document.set(outcome.data);
+      documentStore.set(outcome.data);
       adoptStoredPieces(outcome.data);
     }
     return;
@@ -243,7 +243,7 @@ export function startPlanner(): void {
     // start works on the sample set in memory. The merge base stays too: sync does not run on
     // a document that is not stored, and the base still fits the stored one.
     unreadableDocument.set({ key: plannerStorageKey, cause: outcome.cause });
-    document.set(sampleData(Date.now(), emptyData()));
+    documentStore.set(sampleData(Date.now(), emptyData()));
     return;
   }
   if (outcome.kind === "unreadable") {
@@ -256,15 +256,15 @@ export function startPlanner(): void {
 }
 
 export function getData(): PlannerData {
-  return document.get();
+  return documentStore.get();
 }
 
 export function subscribeData(listener: Listener): () => void {
-  return document.subscribe(listener);
+  return documentStore.subscribe(listener);
 }
 
 export function updateData(change: (data: PlannerData) => PlannerData): void {
-  commitData(change(document.get()));
+  commitData(change(documentStore.get()));
 }
 
 /** Puts a complete document in place as it is (sync's merged document); lessons are not reconciled. */
@@ -273,7 +273,7 @@ export function replaceData(data: PlannerData): void {
 }
 
 export function useData(): PlannerData {
-  return useStore(document);
+  return useStore(documentStore);
 }
 
 /** The document with the item's done mark set and, for a focus item, its sessions in line. */
@@ -496,5 +496,3 @@ export const plannerActions = {
     updateData((d) => sampleData(Date.now(), d));
   },
 };
-
-export type PlannerActions = typeof plannerActions;

@@ -128,7 +128,11 @@ export function minutesToClock(minutes: number): string {
   return `${pad2(Math.floor(m / 60) % 24)}:${pad2(m % 60)}`;
 }
 
-/** "HH:MM" to minutes; a missing or unreadable piece counts 0, nothing is range-limited. */
+/**
+ * "HH:MM" to minutes; a missing or unreadable piece counts 0, nothing is range-limited. One of the
+ * calendar helpers' set beside minutesToClock; the time fields read their text through
+ * ui/TimeInput.tsx, so only its tests call it here.
+ */
 export function clockToMinutes(text: string): number {
   const [hours, minutes] = text.split(":");
   const read = (piece: string | undefined) => {

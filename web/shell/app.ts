@@ -1,17 +1,11 @@
-// The shell's application module: the program's version, name and identifier.
+// The shell's application module: the program's version (the host also answers its name and
+// identifier, which the page does not ask for).
 import { invoke } from "./invoke";
 
-/** The program's version ("0.4.6"). */
+/**
+ * The program's version: the configuration record's, which the build takes from CMake's project
+ * version, its only copy (the page holds none of its own).
+ */
 export function getVersion(): Promise<string> {
   return invoke<string>("plugin:app|version");
-}
-
-/** The program's name ("Tavrel"). */
-export function getName(): Promise<string> {
-  return invoke<string>("plugin:app|name");
-}
-
-/** The program's identifier ("com.tavrel.desktop"). */
-export function getIdentifier(): Promise<string> {
-  return invoke<string>("plugin:app|identifier");
 }

@@ -1,7 +1,8 @@
 // The shell's HTTP module: a `fetch`-compatible function whose transfer runs
 // in the host (libcurl), for addresses a page fetch cannot reach from the
-// page's own origin. The head arrives first, then the body in the pieces the
-// network delivers, so event streams can be read as they come.
+// page's own origin. The head arrives first; the body is then asked for piece
+// by piece as the stream is read (one "fetch_read_body" a piece, answered with
+// what the network has delivered), so event streams can be read as they come.
 import { invoke } from "./invoke";
 
 interface FetchHead {

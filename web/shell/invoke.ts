@@ -1,5 +1,6 @@
 // The page side of the host bridge: named commands that answer JSON, and
-// channels on which the host posts events (download progress, body chunks).
+// channels on which the host posts events (the update's download progress;
+// an HTTP body is not posted but asked for, one command a piece, in http.ts).
 
 /** Arguments of a host command: a JSON object. */
 export type InvokeArgs = Record<string, unknown>;

@@ -33,7 +33,7 @@ describe("the update chip's colours", () => {
   };
 
   test("the chip draws its text in the colour made for its background", () => {
-    const chip = /\.update-chip\s*\{([^}]*)\}/.exec(read("sync.css"))?.[1] ?? "";
+    const chip = /\.update-chip\s*\{([^}]*)\}/.exec(read("../views/update/update.css"))?.[1] ?? "";
     expect(chip).toMatch(/background:\s*var\(--now\);/);
     expect(chip).toMatch(/(^|\s)color:\s*var\(--on-now\);/);
   });

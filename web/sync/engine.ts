@@ -150,7 +150,7 @@ function readRemote(
 /** The canonical text of a pass's result: what the base and the gist hold once it is done. */
 type PassResult = { text: string } | "needsChoice";
 
-/** Shown when the planner document could not be written to local storage. */
+/** Shown when storage (the host's files, or local storage) refused the merged document or its base. */
 export const localSaveFailedText = "本机存储空间不足，同步来的内容没能保存";
 
 function replaceQuietly(data: PlannerData): void {
@@ -409,8 +409,8 @@ export async function disconnectSync(): Promise<void> {
 }
 
 /**
- * Reads the stored clock offset, token and connection into the sync status. The app calls it once, before it
- * renders; the runs start later, with startAutoSync.
+ * Reads the stored clock offset, token and connection into the sync status. The app calls it
+ * once, before it renders; the runs start later, with startAutoSync.
  */
 export function startSync(): void {
   onServerDate(noteServerDate);

@@ -55,5 +55,3 @@ export const icons = {
     ),
   arrowUp: (size = 15) => svg(size, stroked(2.3, true, true), <path d="M10 16V4M5 9l5-5 5 5" />),
 } satisfies Record<string, (size?: number) => ReactElement>;
-
-export type IconName = keyof typeof icons;

@@ -170,7 +170,13 @@ Result<void> replace_file(const fs::path& from, const fs::path& to) {
 
 std::optional<WriteFailure> write_file_atomically(const fs::path& path, std::string_view bytes,
                                                   const AtomicWrite& how) {
-    auto out = NewFile::create(how.temp, how.create_mode, IfExists::fail);
+    return write_file_atomically(path, std::vector<std::string_view>{bytes}, how);
+}
+
+std::optional<WriteFailure> write_file_atomically(const fs::path& path,
+                                                  const std::vector<std::string_view>& pieces,
+                                                  const AtomicWrite& how) {
+    auto out = NewFile::create(how.temp, how.create_mode, how.existing_temp);
     if (!out)
         return WriteFailure{WriteStep::create, out.failure()};
     auto failed = [&](WriteStep step, const Result<void>& result) {
@@ -178,8 +184,9 @@ std::optional<WriteFailure> write_file_atomically(const fs::path& path, std::str
         fs::remove(how.temp, ec);
         return WriteFailure{step, result.failure()};
     };
-    if (auto written = out->write(bytes); !written)
-        return failed(WriteStep::write, written);
+    for (std::string_view piece : pieces)
+        if (auto written = out->write(piece); !written)
+            return failed(WriteStep::write, written);
     if (how.mode) {
         if (auto kept = out->set_mode(*how.mode); !kept)
             return failed(WriteStep::set_mode, kept);

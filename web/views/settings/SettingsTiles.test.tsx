@@ -23,7 +23,7 @@ vi.mock("../terms/TermList", () => ({
   ),
 }));
 vi.mock("./SyncPanel", () => ({ SyncPanel: () => <div className="sync">sync</div> }));
-vi.mock("./UpdatePanel", () => ({
+vi.mock("../update/UpdatePanel", () => ({
   UpdatePanel: () => <div className="update">update</div>,
 }));
 let phase: UpdatePhase = "unsupported";

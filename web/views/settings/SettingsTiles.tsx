@@ -15,7 +15,7 @@ import { TermList } from "../terms";
 import { useUpdateState } from "../update";
 import { SleepBar } from "./SleepBar";
 import { SyncPanel } from "./SyncPanel";
-import { UpdatePanel } from "./UpdatePanel";
+import { UpdatePanel } from "../update/panel";
 import { goalDown, goalUp } from "./settings";
 
 /** Entry order of the first tile; the statistics above take 0 to 4. */

@@ -1,5 +1,5 @@
 import { afterEach, beforeEach, describe, expect, test, vi } from "vitest";
-import type { DownloadEvent, Update } from "../../shell/updater";
+import type { DownloadEvent, Update } from "./updater";
 
 const shell = vi.hoisted(() => ({
   inShell: true,
@@ -15,7 +15,7 @@ vi.mock("../../ui/platform", () => ({
   },
 }));
 vi.mock("../../shell/app", () => ({ getVersion: shell.getVersion }));
-vi.mock("../../shell/updater", () => ({ check: shell.check }));
+vi.mock("./updater", () => ({ check: shell.check }));
 vi.mock("../../shell/process", () => ({ relaunch: shell.relaunch }));
 
 type Store = typeof import("./updateState");

@@ -1,6 +1,6 @@
 // The app-update store: automatic and manual checks through the shell's
 // self-update service, then download, installation and restart.
-import type { DownloadEvent, Update } from "../../shell/updater";
+import type { DownloadEvent, Update } from "./updater";
 import { createStore, errorText, useStore } from "../../planner";
 import { inShell } from "../../ui/platform";
 
@@ -73,10 +73,7 @@ export async function checkForUpdate(manual = false): Promise<void> {
   setUpdateState({ phase: "checking", error: null });
   try {
     // The shell's modules load only once a check needs them.
-    const [app, updater] = await Promise.all([
-      import("../../shell/app"),
-      import("../../shell/updater"),
-    ]);
+    const [app, updater] = await Promise.all([import("../../shell/app"), import("./updater")]);
     const current = await app.getVersion();
     const update = await updater.check();
     if (update) {
