@@ -163,6 +163,7 @@ describe("the focus overlay from the keyboard", () => {
     const reenter = async (tabs) => {
       await host.execute(() =>
         [...document.querySelectorAll(".focus button")]
+          .map((b) => /** @type {HTMLButtonElement} */ (b))
           .find((b) => (b.getAttribute("aria-label") || b.textContent || "").trim() === "关闭")
           ?.focus(),
       );
