@@ -7,7 +7,12 @@ import assert from "node:assert/strict";
 import { after, before, describe, test } from "node:test";
 import { startHost } from "../lib/host-harness.mjs";
 import { until } from "../lib/wait.mjs";
-import { emptyPlannerDocument, openLaunchPicker, reloadHostPage } from "../lib/planner.mjs";
+import {
+  emptyPlannerDocument,
+  openLaunchPicker,
+  plannedItem,
+  reloadHostPage,
+} from "../lib/planner.mjs";
 
 // WebDriver's codes for the keys pressed here.
 const keys = {
@@ -21,16 +26,7 @@ const keys = {
 
 /** A focus item on now and, later today, an errand that the page behind shows with its check. */
 function plannerDocument(now) {
-  const item = (id, title, start, kind) => ({
-    id,
-    title,
-    note: "",
-    start,
-    duration: 25,
-    kind,
-    done: false,
-    subjectId: null,
-  });
+  const item = (id, title, start, kind) => plannedItem(id, title, start, { duration: 25, kind });
   return emptyPlannerDocument({
     items: [
       item("focus-item", "背单词", now - 5_000, "focus"),

@@ -7,23 +7,23 @@ import { readFileSync } from "node:fs";
 import path from "node:path";
 import { after, before, describe, test } from "node:test";
 import { buildDir, startHost } from "../lib/host-harness.mjs";
-import { emptyPlannerDocument, openLaunchPicker } from "../lib/planner.mjs";
+import {
+  emptyPlannerDocument,
+  englishSubject,
+  openLaunchPicker,
+  plannedItem,
+} from "../lib/planner.mjs";
 
 // A focus item of half a minute that is on now.
 function plannerDocument(now) {
   return emptyPlannerDocument({
-    subjects: [{ id: "en", name: "英语", color: "#FF9F0A", kind: "course", order: 0 }],
+    subjects: [englishSubject],
     items: [
-      {
-        id: "launch-item",
-        title: "背单词 Unit 3",
-        note: "",
-        start: now - 5_000,
+      plannedItem("launch-item", "背单词 Unit 3", now - 5_000, {
         duration: 0.5,
         kind: "focus",
-        done: false,
         subjectId: "en",
-      },
+      }),
     ],
   });
 }

@@ -8,7 +8,7 @@ import path from "node:path";
 import { after, before, describe, test } from "node:test";
 import { freshDataDir, startHost } from "../lib/host-harness.mjs";
 import { HostPlanner } from "../lib/page-models.mjs";
-import { emptyPlannerDocument, openLaunchPicker } from "../lib/planner.mjs";
+import { emptyPlannerDocument, openLaunchPicker, plannedItem } from "../lib/planner.mjs";
 import { until } from "../lib/wait.mjs";
 import { makeReleaseKey } from "../../stand-ins/launch-release-host.mjs";
 
@@ -43,16 +43,7 @@ async function startStallingReleaseHost() {
 function plannerDocument(now) {
   return emptyPlannerDocument({
     items: [
-      {
-        id: "wait-item",
-        title: "背单词 Unit 3",
-        note: "",
-        start: now - 5_000,
-        duration: 10,
-        kind: "focus",
-        done: false,
-        subjectId: null,
-      },
+      plannedItem("wait-item", "背单词 Unit 3", now - 5_000, { duration: 10, kind: "focus" }),
     ],
   });
 }

@@ -180,7 +180,12 @@ function makeReadOnly(folder) {
   return () => execFileSync("umount", [folder]);
 }
 
-test("a write that fails is reported, kept in the window and retried", async (t) => {
+/**
+ * Starts the program on an empty planner, makes its store folder read-only and adds `idea`, whose
+ * write then fails. `body` gets the host, the data folder and `makeWritable`, which gives the
+ * folder back. Skips where the folder cannot be made read-only.
+ */
+async function withFailingWrite(t, idea, body) {
   const dataDir = seededDataDir(emptyPlannerDocument());
   const host = await startHost({ dataDir });
   let writable = null;
@@ -192,27 +197,41 @@ test("a write that fails is reported, kept in the window and retried", async (t)
       writable = null;
       return;
     }
-    await addIdea(host, "只读时写下的想法");
-    const notice = await host.waitFor(
+    await addIdea(host, idea);
+    await host.waitFor(() => document.querySelector(".storage-notice.is-error") !== null, {
+      what: "the notice of the failed write",
+    });
+    const restore = writable;
+    await body({
+      host,
+      dataDir,
+      makeWritable: () => {
+        writable = null;
+        restore();
+      },
+    });
+  } finally {
+    if (writable) writable();
+    await host.close();
+  }
+}
+
+test("a write that fails is reported, kept in the window and retried", (t) =>
+  withFailingWrite(t, "只读时写下的想法", async ({ host, dataDir, makeWritable }) => {
+    const notice = await host.execute(
       () => document.querySelector(".storage-notice.is-error")?.textContent,
-      { what: "the notice of the failed write" },
     );
     assert.match(notice, /^最近的修改还没有保存：没有权限写入数据文件夹。/);
     assert.ok(await ideaShown(host, "只读时写下的想法"));
     assert.ok(!storedIdeas(dataDir).includes("只读时写下的想法"));
     await host.screenshot("store-write-failed");
 
-    writable();
-    writable = null;
+    makeWritable();
     await host.waitFor(() => document.querySelector(".storage-notice.is-error") === null, {
       what: "the notice to clear",
     });
     assert.ok(storedIdeas(dataDir).includes("只读时写下的想法"));
-  } finally {
-    if (writable) writable();
-    await host.close();
-  }
-});
+  }));
 
 /** The X id of a mapped window titled "Tavrel" that stands for another (a message window). */
 function messageWindow() {
@@ -233,22 +252,8 @@ function messageWindow() {
   return null;
 }
 
-test("closing while a write fails asks first, and staying keeps the change", async (t) => {
-  const dataDir = seededDataDir(emptyPlannerDocument());
-  const host = await startHost({ dataDir });
-  let writable = null;
-  try {
-    await openIdeas(host);
-    writable = makeReadOnly(storeDir(dataDir));
-    if (typeof writable !== "function") {
-      t.skip(`cannot make the folder read-only here: ${writable.message}`);
-      writable = null;
-      return;
-    }
-    await addIdea(host, "关窗前还没存好的想法");
-    await host.waitFor(() => document.querySelector(".storage-notice.is-error") !== null, {
-      what: "the notice of the failed write",
-    });
+test("closing while a write fails asks first, and staying keeps the change", (t) =>
+  withFailingWrite(t, "关窗前还没存好的想法", async ({ host, dataDir, makeWritable }) => {
     // The window is closed as a student closes it; the answer comes once the message is gone.
     const closing = host.send("DELETE", "/window").catch(() => null);
     const dialog = await until(messageWindow, { timeoutMs: 10_000, what: "the message window" });
@@ -258,8 +263,7 @@ test("closing while a write fails asks first, and staying keeps the change", asy
     execFileSync("xdotool", ["windowfocus", "--sync", dialog, "key", "Escape"]);
     await until(() => messageWindow() === null, { what: "the message window to go" });
     void closing;
-    writable();
-    writable = null;
+    makeWritable();
     await until(() => storedIdeas(dataDir).includes("关窗前还没存好的想法"), {
       timeoutMs: 10_000,
       what: "the change to land after the student stayed",
@@ -269,11 +273,7 @@ test("closing while a write fails asks first, and staying keeps the change", asy
       encoding: "utf8",
     });
     assert.equal(shown.trim().split("\n").length, 1);
-  } finally {
-    if (writable) writable();
-    await host.close();
-  }
-});
+  }));
 
 /** Names, sizes and times of every file under the folder. */
 function listing(folder) {

@@ -21,6 +21,30 @@ export function emptyPlannerDocument(parts = {}) {
   };
 }
 
+/** The course the focus tests plan for. */
+export const englishSubject = {
+  id: "en",
+  name: "英语",
+  color: "#FF9F0A",
+  kind: "course",
+  order: 0,
+};
+
+/** A planned item, half an hour of everyday life unless `parts` say otherwise. */
+export function plannedItem(id, title, start, parts = {}) {
+  return {
+    id,
+    title,
+    note: "",
+    start,
+    duration: 30,
+    kind: "life",
+    done: false,
+    subjectId: null,
+    ...parts,
+  };
+}
+
 /** Eight plans a day for `years` school years, every second one a focus block done. */
 export function schoolYearsDocument(years) {
   const day = 86_400_000;

@@ -3,7 +3,12 @@
 import { after, before, describe, test } from "node:test";
 import assert from "node:assert/strict";
 import { startHarness } from "../lib/page-harness.mjs";
-import { emptyPlannerDocument, storedDocument } from "../lib/planner.mjs";
+import {
+  emptyPlannerDocument,
+  englishSubject,
+  plannedItem,
+  storedDocument,
+} from "../lib/planner.mjs";
 
 // A Wednesday morning in Berlin; the focus item starts now and lasts 10 minutes.
 const start = Date.parse("2025-03-12T09:00:00+01:00");
@@ -11,18 +16,13 @@ const minute = 60_000;
 
 function plannerDocument() {
   return emptyPlannerDocument({
-    subjects: [{ id: "en", name: "英语", color: "#FF9F0A", kind: "course", order: 0 }],
+    subjects: [englishSubject],
     items: [
-      {
-        id: "abc",
-        title: "背单词 Unit 3",
-        note: "",
-        start,
+      plannedItem("abc", "背单词 Unit 3", start, {
         duration: 10,
         kind: "focus",
-        done: false,
         subjectId: "en",
-      },
+      }),
     ],
   });
 }

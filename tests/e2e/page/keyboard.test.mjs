@@ -5,23 +5,15 @@
 import { after, before, describe, test } from "node:test";
 import assert from "node:assert/strict";
 import { startHarness } from "../lib/page-harness.mjs";
-import { emptyPlannerDocument, openToday, spoken } from "../lib/planner.mjs";
+import { emptyPlannerDocument, openToday, plannedItem, spoken } from "../lib/planner.mjs";
 import { PlannerPage } from "../lib/page-models.mjs";
 
 // A Wednesday at 10:50 in Berlin.
 const now = Date.parse("2025-03-12T10:50:00+01:00");
 const at = (hhmm) => Date.parse(`2025-03-12T${hhmm}:00+01:00`);
 
-const item = (id, title, start, kind = "life", duration = 30) => ({
-  id,
-  title,
-  note: "",
-  start: at(start),
-  duration,
-  kind,
-  done: false,
-  subjectId: null,
-});
+const item = (id, title, start, kind = "life", duration = 30) =>
+  plannedItem(id, title, at(start), { kind, duration });
 
 function plannerDocument() {
   return emptyPlannerDocument({

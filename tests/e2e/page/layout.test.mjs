@@ -5,7 +5,7 @@
 import { after, before, describe, test } from "node:test";
 import assert from "node:assert/strict";
 import { startHarness } from "../lib/page-harness.mjs";
-import { emptyPlannerDocument, openToday } from "../lib/planner.mjs";
+import { emptyPlannerDocument, englishSubject, openToday, plannedItem } from "../lib/planner.mjs";
 import { PlannerPage } from "../lib/page-models.mjs";
 
 const sizes = [
@@ -97,18 +97,13 @@ describe("at the window's smallest and default sizes", () => {
 /** A focus item that starts now and lasts 10 minutes. */
 function focusDocument(start) {
   return emptyPlannerDocument({
-    subjects: [{ id: "en", name: "英语", color: "#FF9F0A", kind: "course", order: 0 }],
+    subjects: [englishSubject],
     items: [
-      {
-        id: "abc",
-        title: "背单词 Unit 3",
-        note: "",
-        start,
+      plannedItem("abc", "背单词 Unit 3", start, {
         duration: 10,
         kind: "focus",
-        done: false,
         subjectId: "en",
-      },
+      }),
     ],
   });
 }
