@@ -80,6 +80,18 @@ async function pressOn(locator, key) {
 }
 
 /**
+ * Opens a pop-up menu with Enter on its button and waits until the menu has
+ * put the focus on its first entry, which it does on its toggle event, a task
+ * later; a key sent before that would land wherever that focus move puts it.
+ */
+async function openMenu(summary) {
+  await pressOn(summary, "Enter");
+  await summary
+    .page()
+    .waitForFunction(() => document.activeElement?.getAttribute("role") === "menuitem");
+}
+
+/**
  * Opens a sheet from `opener` with Enter and closes it each way a sheet
  * closes (Tab and Shift+Tab walked once); after each the focus is back on
  * the opener, which `back` finds inside `backIn`.
@@ -269,14 +281,14 @@ describe("the page keeps the focus", () => {
       for (const [menu, entry] of menus) {
         if (entry === "拷贝") await page.getByRole("button", { name: "想法" }).click();
         const summary = menu.locator("summary");
-        await pressOn(summary, "Enter");
+        await openMenu(summary);
         assert.equal(await menu.evaluate((el) => el.open), true);
         await page.keyboard.press("ArrowDown");
         await page.keyboard.press("Escape");
         assert.equal(await menu.evaluate((el) => el.open), false);
         assert.equal(await summary.evaluate((el) => el === document.activeElement), true);
 
-        await page.keyboard.press("Enter");
+        await openMenu(summary);
         await pressOn(menu.getByRole("menuitem", { name: entry }), "Enter");
         assert.equal(await menu.evaluate((el) => el.open), false);
         assert.equal(await summary.evaluate((el) => el === document.activeElement), true);
@@ -297,7 +309,7 @@ describe("the page keeps the focus", () => {
 
       await page.getByRole("button", { name: "想法" }).click();
       const first = page.locator(".idea", { hasText: "第一个想法" });
-      await pressOn(first.locator("summary"), "Enter");
+      await openMenu(first.locator("summary"));
       await pressOn(first.getByRole("menuitem", { name: "删除" }), "Enter");
       await first.waitFor({ state: "detached" });
       const where = await focused(page, ".idea");
