@@ -25,7 +25,7 @@ std::string_view launch_content_type(std::string_view relative_path) {
     if (dot == std::string_view::npos || (dot == 0 && last.find('.', 1) == std::string_view::npos))
         return kOctetStream;
     std::string_view ext = last.substr(dot + 1);
-    if (!launch::is_valid_utf8(ext))
+    if (!is_valid_utf8(ext))
         return kOctetStream;
     return content_type_of(ext, ServedBy::launch).value_or(kOctetStream);
 }

@@ -9,33 +9,15 @@
 #include <nlohmann/json.hpp>
 
 #include <atomic>
-#include <fstream>
-#include <sstream>
 #include <system_error>
 
 namespace tavrel::launch {
 namespace {
 
-// The whole content of a regular file (links followed); none for anything
-// else or when it cannot be read.
-std::optional<std::string> read_regular_file(const fs::path& path) {
-    std::error_code ec;
-    if (!fs::is_regular_file(path, ec))
-        return std::nullopt;
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-        return std::nullopt;
-    std::ostringstream out;
-    out << in.rdbuf();
-    if (in.bad())
-        return std::nullopt;
-    return std::move(out).str();
-}
-
 // Reads a whole file as one strict JSON value: UTF-8, no byte-order mark,
 // nothing but white space around the value.
 std::optional<nlohmann::json> read_json_file(const fs::path& path) {
-    auto text = read_regular_file(path);
+    auto text = os::read_whole_file(path); // a regular file, links followed
     if (!text || !is_valid_utf8(*text) || text->starts_with("\xEF\xBB\xBF"))
         return std::nullopt;
     auto value = parse_json_strictly(*text);

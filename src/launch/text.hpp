@@ -1,12 +1,14 @@
-// Small text helpers for the launch code: UTF-8 checks and Unicode trimming.
+// Small text helpers for the launch code: UTF-8 repair and Unicode trimming
+// (the UTF-8 check itself is common/utf8.hpp).
 #pragma once
+
+#include "common/utf8.hpp"
 
 #include <string>
 #include <string_view>
 
 namespace tavrel::launch {
 
-bool is_valid_utf8(std::string_view bytes);
 // Every invalid sequence becomes U+FFFD.
 std::string replace_invalid_utf8(std::string_view bytes);
 // Trims Unicode white space (not only ASCII) at both ends of UTF-8 text.

@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "common/utf8.hpp"
 #include "os/files.hpp"
 
 #include <algorithm>
@@ -116,46 +117,6 @@ Error unreadable_failure(int code, std::string_view file) {
     return fail(cause + "read " + std::string(file) + ": " + std::strerror(code), code);
 }
 
-// Strict UTF-8: no overlong forms, no surrogates, nothing past U+10FFFF.
-bool valid_utf8(std::string_view text) {
-    const auto* p = reinterpret_cast<const unsigned char*>(text.data());
-    const auto* end = p + text.size();
-    while (p < end) {
-        const unsigned char c = *p;
-        int more = 0;
-        unsigned char low = 0x80, high = 0xBF;
-        if (c < 0x80) {
-            ++p;
-            continue;
-        } else if (c >= 0xC2 && c <= 0xDF) {
-            more = 1;
-        } else if (c >= 0xE0 && c <= 0xEF) {
-            more = 2;
-            if (c == 0xE0)
-                low = 0xA0;
-            if (c == 0xED)
-                high = 0x9F;
-        } else if (c >= 0xF0 && c <= 0xF4) {
-            more = 3;
-            if (c == 0xF0)
-                low = 0x90;
-            if (c == 0xF4)
-                high = 0x8F;
-        } else {
-            return false;
-        }
-        if (end - p <= more)
-            return false;
-        for (int i = 1; i <= more; ++i) {
-            const unsigned char next = p[i];
-            if (next < (i == 1 ? low : 0x80) || next > (i == 1 ? high : 0xBF))
-                return false;
-        }
-        p += more + 1;
-    }
-    return true;
-}
-
 } // namespace
 
 bool PageStore::valid_name(std::string_view name) {
@@ -222,7 +183,7 @@ std::string PageStore::snapshot_json() const {
     nlohmann::json bytes = nlohmann::json::array();
     for (const auto& [name, pieces] : values_) {
         std::string text = *value(name);
-        if (valid_utf8(text))
+        if (is_valid_utf8(text))
             keys[name] = std::move(text);
         else
             bytes.push_back(name);
@@ -326,7 +287,7 @@ void PageStore::split(const std::string& name, const std::vector<std::size_t>& l
         std::size_t units = 0;
         while (units < length && at < text->size()) {
             const auto lead = static_cast<unsigned char>((*text)[at]);
-            const std::size_t bytes = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+            const std::size_t bytes = utf8_sequence_length(lead);
             units += bytes == 4 ? 2 : 1;
             at += bytes;
         }

@@ -1,6 +1,7 @@
 // The page's stored keys: the host store behind the bridge's storeWrite and
 // storePieces, and the snapshot the page finds at every load.
 #include "../bridge.hpp"
+#include "common/utf8.hpp"
 #include "message.hpp"
 #include "platform.hpp"
 
@@ -43,17 +44,6 @@ void GtkPlatform::refresh_store_snapshot() {
 }
 
 namespace {
-// Length in UTF-16 code units, as the page counts it, of UTF-8 text.
-std::size_t page_length(std::string_view text) {
-    std::size_t units = 0;
-    for (unsigned char c : text) {
-        if ((c & 0xC0) == 0x80)
-            continue; // a continuation byte
-        units += c >= 0xF0 ? 2 : 1;
-    }
-    return units;
-}
-
 // A whole number from 0 to `limit`; anything else (a fraction, Infinity, NaN,
 // a text) is none.
 std::optional<std::size_t> whole_number(const Object<JSCValue>& member, double limit) {
@@ -93,7 +83,7 @@ std::optional<std::string> text_with_length(const Object<JSCValue>& text,
                                             const Object<JSCValue>& length) {
     auto out = bytes_of(text);
     auto expected = whole_number(length, 1e15);
-    if (!out || !expected || page_length(*out) != *expected)
+    if (!out || !expected || utf16_length(*out) != *expected)
         return std::nullopt;
     return out;
 }
