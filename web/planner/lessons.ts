@@ -1,6 +1,6 @@
 // Lesson items generated from the terms' weekly timetables.
 import type { Item, PlannerData, Subject, Term } from "./data";
-import { pad2 } from "./time";
+import { localDate, pad2 } from "./time";
 
 const lessonPrefix = "lesson-";
 const datePattern = /^(\d{4})-(\d{2})-(\d{2})$/;
@@ -17,15 +17,6 @@ export interface GeneratedLesson {
 
 export function isLessonId(id: string): boolean {
   return id.startsWith(lessonPrefix);
-}
-
-// Local date built without Date's 1900-offset for two-digit years; overflowing months and days
-// carry over as the calendar does.
-function localDate(year: number, monthIndex: number, day: number, minutes = 0): Date {
-  const d = new Date(2000, 0, 1);
-  d.setFullYear(year, monthIndex, day);
-  d.setHours(0, minutes, 0, 0);
-  return d;
 }
 
 /** Local midnight of a "YYYY-MM-DD" text (trimmed), or null. */

@@ -12,6 +12,17 @@ export function pad2(n: number): string {
   return String(n).padStart(2, "0");
 }
 
+/**
+ * A local date from its parts, at `minutes` past its midnight, built without Date's 1900 offset
+ * for two-digit years; overflowing months and days carry over as the calendar does.
+ */
+export function localDate(year: number, monthIndex: number, day: number, minutes = 0): Date {
+  const d = new Date(2000, 0, 1);
+  d.setFullYear(year, monthIndex, day);
+  d.setHours(0, minutes, 0, 0);
+  return d;
+}
+
 /** Local midnight of the day holding the instant. */
 export function startOfDay(t: number): number {
   const d = new Date(t);

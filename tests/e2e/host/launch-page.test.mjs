@@ -7,26 +7,7 @@ import { readFileSync } from "node:fs";
 import path from "node:path";
 import { after, before, describe, test } from "node:test";
 import { buildDir, startHost } from "../lib/host-harness.mjs";
-import {
-  emptyPlannerDocument,
-  englishSubject,
-  openLaunchPicker,
-  plannedItem,
-} from "../lib/planner.mjs";
-
-// A focus item of half a minute that is on now.
-function plannerDocument(now) {
-  return emptyPlannerDocument({
-    subjects: [englishSubject],
-    items: [
-      plannedItem("launch-item", "背单词 Unit 3", now - 5_000, {
-        duration: 0.5,
-        kind: "focus",
-        subjectId: "en",
-      }),
-    ],
-  });
-}
+import { englishFocusDocument, openLaunchPicker } from "../lib/planner.mjs";
 
 describe("the built-in launch page", () => {
   let host;
@@ -73,7 +54,11 @@ describe("the built-in launch page", () => {
   test("runs a launch-mode session to its keepsake and credits it once", async () => {
     const now = await host.execute(() => Date.now());
     // The launch card is available once bundle.json has been read.
-    await openLaunchPicker(host, plannerDocument(now), "开始专注 0.5 分钟");
+    await openLaunchPicker(
+      host,
+      englishFocusDocument(now - 5_000, { id: "launch-item", duration: 0.5 }),
+      "开始专注 0.5 分钟",
+    );
     // Note what the launch page tells the planner, in order.
     await host.execute(() => {
       window.launchMessages = [];

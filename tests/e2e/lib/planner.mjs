@@ -45,6 +45,17 @@ export function plannedItem(id, title, start, parts = {}) {
   };
 }
 
+/**
+ * A planner with the English course and one focus item on it, "背单词 Unit 3", from `start`
+ * for `duration` minutes (10 unless told).
+ */
+export function englishFocusDocument(start, { id = "abc", duration = 10 } = {}) {
+  return emptyPlannerDocument({
+    subjects: [englishSubject],
+    items: [plannedItem(id, "背单词 Unit 3", start, { duration, kind: "focus", subjectId: "en" })],
+  });
+}
+
 /** Eight plans a day for `years` school years, every second one a focus block done. */
 export function schoolYearsDocument(years) {
   const day = 86_400_000;

@@ -3,29 +3,11 @@
 import { after, before, describe, test } from "node:test";
 import assert from "node:assert/strict";
 import { startHarness } from "../lib/page-harness.mjs";
-import {
-  emptyPlannerDocument,
-  englishSubject,
-  plannedItem,
-  storedDocument,
-} from "../lib/planner.mjs";
+import { englishFocusDocument, storedDocument } from "../lib/planner.mjs";
 
 // A Wednesday morning in Berlin; the focus item starts now and lasts 10 minutes.
 const start = Date.parse("2025-03-12T09:00:00+01:00");
 const minute = 60_000;
-
-function plannerDocument() {
-  return emptyPlannerDocument({
-    subjects: [englishSubject],
-    items: [
-      plannedItem("abc", "背单词 Unit 3", start, {
-        duration: 10,
-        kind: "focus",
-        subjectId: "en",
-      }),
-    ],
-  });
-}
 
 let harness;
 before(async () => {
@@ -36,7 +18,7 @@ after(() => harness?.close());
 async function openFocus(options = {}) {
   const view = await harness.openPage({
     clock: start + 30_000,
-    storage: { "tavrel.data.v1": plannerDocument() },
+    storage: { "tavrel.data.v1": englishFocusDocument(start) },
     ...options,
   });
   const { page } = view;

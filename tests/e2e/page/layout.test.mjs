@@ -5,7 +5,7 @@
 import { after, before, describe, test } from "node:test";
 import assert from "node:assert/strict";
 import { startHarness } from "../lib/page-harness.mjs";
-import { emptyPlannerDocument, englishSubject, openToday, plannedItem } from "../lib/planner.mjs";
+import { emptyPlannerDocument, englishFocusDocument, openToday } from "../lib/planner.mjs";
 import { PlannerPage } from "../lib/page-models.mjs";
 
 const sizes = [
@@ -94,20 +94,6 @@ describe("at the window's smallest and default sizes", () => {
   }
 });
 
-/** A focus item that starts now and lasts 10 minutes. */
-function focusDocument(start) {
-  return emptyPlannerDocument({
-    subjects: [englishSubject],
-    items: [
-      plannedItem("abc", "背单词 Unit 3", start, {
-        duration: 10,
-        kind: "focus",
-        subjectId: "en",
-      }),
-    ],
-  });
-}
-
 /** The page's parts under the overlay that could scroll, and so show a scroll bar. */
 const scrollingParts = (page) =>
   page.evaluate(() =>
@@ -130,7 +116,7 @@ describe("the boarding pass at the window's sizes", () => {
       const view = await harness.openPage({
         viewport,
         clock: start + 30_000,
-        storage: { "tavrel.data.v1": focusDocument(start) },
+        storage: { "tavrel.data.v1": englishFocusDocument(start) },
       });
       const { page } = view;
       try {

@@ -1,5 +1,5 @@
 // Pure helpers behind the editor fields: defaults, limits and input parsing.
-import { atMinuteOfDay, minuteOfDay, subjectOf, subjectPalette } from "../../planner";
+import { atMinuteOfDay, localDate, minuteOfDay, subjectOf, subjectPalette } from "../../planner";
 import type { PlannerData, Subject } from "../../planner";
 import { readDateText, readDateTimeText } from "../../ui/DateField";
 
@@ -39,20 +39,19 @@ export function cutPrefill(text: string, limit = prefillLimit): string {
 export function parseDateTimeInput(value: string): number | null {
   const parts = readDateTimeText(value);
   if (!parts) return null;
-  const date = new Date(2000, 0, 1);
-  date.setFullYear(parts.year, parts.month - 1, parts.day);
-  date.setHours(parts.hours, parts.minutes, 0, 0);
-  return date.getTime();
+  return localDate(
+    parts.year,
+    parts.month - 1,
+    parts.day,
+    parts.hours * 60 + parts.minutes,
+  ).getTime();
 }
 
 /** A date input's value ("2025-03-04") as 09:00 local time of that day, or null unless whole. */
 export function parseDateInput(value: string): number | null {
   const parts = readDateText(value);
   if (!parts) return null;
-  const date = new Date(2000, 0, 1);
-  date.setFullYear(parts.year, parts.month - 1, parts.day);
-  date.setHours(0, 0, 0, 0);
-  return atMinuteOfDay(date.getTime(), 540);
+  return atMinuteOfDay(localDate(parts.year, parts.month - 1, parts.day).getTime(), 540);
 }
 
 /** The first palette colour no subject has yet, else the palette's first. */
